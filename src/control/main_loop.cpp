@@ -1,0 +1,142 @@
+#include "control/main_loop.h"
+
+#include "control/command_line.h"
+#include "control/keyboard_translation.h"
+#include "diagnostics/diagnostics.h"
+#include "emulation/emulator.h"
+#include "screen/editing.h"
+#include "screen/text_page.h"
+#include "serial/driver.h"
+#include "serial/print_output.h"
+#include "setup/setup_mode.h"
+
+namespace zemu {
+
+namespace {
+constexpr std::string_view kHint = "[press ALT 0 for SETUP/QUIT]";
+constexpr std::string_view kShellNotice = "Type EXIT to return to terminal session...";
+constexpr uint8_t kShellEscapeKey = 255;
+
+template <typename Bytes>
+void sendAll(Terminal& t, const Bytes& bytes) {
+    for (uint8_t b : bytes) sendByte(t, b);
+}
+
+void sendView(Terminal& t, std::string_view bytes) {
+    for (char c : bytes) sendByte(t, static_cast<uint8_t>(c));
+}
+
+void drainRing(Terminal& t) {
+    while (receivePending(t)) emulateByte(t, takeReceivedByte(t));
+}
+
+[[noreturn]] void refuseAbsentPort(Terminal& t) {
+    std::string port = std::to_string(t.currentPort);
+    std::string text = "COM" + port + " has no connection (give it one with --com" + port + "=CONNECTION)\r\n";
+    writeToHandle(t, 2, text);
+    t.pc.dosExit(1);
+}
+}  // namespace
+
+uint16_t readCursorShape(Terminal& t) {
+    pc::Regs r;
+    r.ax = 0x0300;
+    t.pc.int10(r);
+    return r.cx;
+}
+
+void setCursorShape(Terminal& t, uint16_t shape) {
+    pc::Regs r;
+    r.ax = 0x0100;
+    r.cx = shape;
+    t.pc.int10(r);
+}
+
+void runProgram(Terminal& t) {
+    initDiagnostics(t);
+    pc::Console& con = t.pc.console();
+    con.initialise();
+    con.clearScreen();
+    pc::Regs r;
+    r.ax = 0x0F00;
+    t.pc.int10(r);
+    t.videoSegment = r.al() == 7 ? pc::kMonoSegment : pc::kColourSegment;
+    processCommandLine(t);
+    t.page = t.pc.pointer(t.videoSegment, 0);
+    if (t.outputSelector == 0) openPrintFile(t);
+    placeHardwareCursor(t, 50, 25);
+    con.write(kHint);
+    if (t.currentPort < 1 || t.currentPort > 4 || !installSerialDriver(t, t.currentPort)) refuseAbsentPort(t);
+    sendAll(t, t.macroStrings[0]);
+    if (t.startInSetup) runSetupMode(t);
+    mainLoop(t);
+    t.pc.dosExit(0);  // not reached: the loop never ends by itself
+}
+
+
+void mainLoop(Terminal& t) {
+    pc::Console& con = t.pc.console();
+    for (;;) {
+        placeHardwareCursor(t, t.cursorCol, t.cursorRow);
+        t.savedCursorShape = readCursorShape(t);
+        for (;;) {
+            if (con.keyWaiting()) {
+                uint8_t code = con.readKey();
+                if (code == 0) {
+                    uint8_t k = con.readKey();
+                    if (k == t.setupKey) {
+                        runSetupMode(t);
+                        break;  // back to the loop entry
+                    }
+                    if (k >= 120 && k <= 128) {
+                        sendAll(t, macroForKey(t, k));
+                    } else {
+                        std::string_view def = keyDefinition(t, k);
+                        if (isQuitDefinition(t, def)) quitProgram(t);
+                        sendView(t, def);
+                    }
+                } else if (code == 13) {
+                    sendAll(t, t.enterString);
+                } else if (code == 8) {
+                    sendByte(t, t.backspaceCode);
+                } else if (code == kShellEscapeKey) {
+                    shellEscape(t);
+                } else {
+                    sendByte(t, code);
+                }
+            }
+            drainRing(t);
+            idleStep(t);
+        }
+    }
+}
+
+void idleStep(Terminal& t) {
+    pc::Console& con = t.pc.console();
+    uint8_t col = con.whereX();
+    uint8_t row = con.whereY();
+    t.pc.int28();
+    if (!receivePending(t)) {
+        placeHardwareCursor(t, col, row);
+        if (t.exitOnEof && t.pc.inputFinished()) quitProgram(t);
+    }
+}
+
+void quitProgram(Terminal& t) {
+    t.pc.announceEnding();
+    t.pc.console().clearScreen();
+    setCursorShape(t, t.savedCursorShape);
+    if (t.outputSelector == 0) closePrintFile(t);
+    t.pc.dosExit(0);
+}
+
+void shellEscape(Terminal& t) {
+    pc::Console& con = t.pc.console();
+    saveScreenPage(t);
+    con.clearScreen();
+    con.writeLine(kShellNotice);
+    t.pc.dosExec("C:\\COMMAND.COM", "");
+    restoreScreenPage(t);
+}
+
+}  // namespace zemu

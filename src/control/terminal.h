@@ -1,0 +1,39 @@
+// The terminal program's process-wide state: the settings block and the
+// run-time state of every subsystem, in one object bound to one model PC.
+// Tests make a fresh one.
+#pragma once
+#include <cstdint>
+
+#include "control/keyboard_state.h"
+#include "diagnostics/diagnostics_state.h"
+#include "emulation/emulation_state.h"
+#include "pc/machine.h"
+#include "screen/screen_state.h"
+#include "serial/serial_state.h"
+#include "setup/setup_state.h"
+
+namespace zemu {
+
+struct ControlState {
+    uint16_t savedCursorShape = 0;
+    uint8_t startInSetup = 0;
+    // Machine binding: end at the first idle call once every input has ended.
+    bool exitOnEof = false;
+};
+
+struct Terminal : ControlState,
+                  KeyboardState,
+                  SerialState,
+                  PrintState,
+                  ScreenState,
+                  EmulationState,
+                  SetupState,
+                  DiagnosticsState {
+    explicit Terminal(pc::Machine& machine) : pc(machine) { page = pc.pointer(videoSegment, 0); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    pc::Machine& pc;
+};
+
+}  // namespace zemu

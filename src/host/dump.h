@@ -1,0 +1,12 @@
+// Screen dumps for replays and tests: text (UTF-8) or cell words.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace zemu::host {
+
+// page: the 4000-byte text page; col/row: the BIOS cursor, 0-based.
+std::string dumpText(const uint8_t* page);
+std::string dumpCells(const uint8_t* page, int cursorCol, int cursorRow);
+
+}  // namespace zemu::host

@@ -1,0 +1,32 @@
+// Names of PC keys ("F1", "Alt-X", "PgDn", ...) and their key codes.
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "pc/peripherals.h"
+
+namespace zemu::host {
+
+std::optional<pc::KeyCode> keyByName(std::string_view name);
+
+// Extended codes of the standard PC keyboard.
+namespace ext {
+inline constexpr uint8_t ShiftTab = 15;
+inline constexpr uint8_t F1 = 59;        // F1..F10: 59..68
+inline constexpr uint8_t Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79, Down = 80,
+                         PgDn = 81, Ins = 82, Del = 83;
+inline constexpr uint8_t ShiftF1 = 84;   // ..93
+inline constexpr uint8_t CtrlF1 = 94;    // ..103
+inline constexpr uint8_t AltF1 = 104;    // ..113
+inline constexpr uint8_t CtrlLeft = 115, CtrlRight = 116, CtrlEnd = 117, CtrlPgDn = 118, CtrlHome = 119;
+inline constexpr uint8_t Alt1 = 120;     // Alt-1..Alt-9: 120..128
+inline constexpr uint8_t Alt0 = 129, AltMinus = 130, AltEquals = 131, CtrlPgUp = 132;
+inline constexpr uint8_t F11 = 133, F12 = 134, ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137,
+                         CtrlF12 = 138, AltF11 = 139, AltF12 = 140;
+inline constexpr uint8_t CtrlUp = 141, CtrlDown = 145, CtrlIns = 146, CtrlDel = 147, CtrlTab = 148;
+// Alt-letter codes, indexed by letter - 'A'.
+inline constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+}  // namespace ext
+
+}  // namespace zemu::host

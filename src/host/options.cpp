@@ -1,0 +1,65 @@
+#include "host/options.h"
+
+namespace zemu::host {
+
+namespace {
+bool valueOf(const std::string& arg, const std::string& name, std::string& value) {
+    if (arg.rfind(name + "=", 0) != 0) return false;
+    value = arg.substr(name.size() + 1);
+    return true;
+}
+}  // namespace
+
+std::string parseOptions(int argc, const char* const* argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--", 0) != 0) {
+            o.programArguments.push_back(a);
+            continue;
+        }
+        std::string v;
+        bool matched = false;
+        for (int n = 1; n <= 4 && !matched; ++n) {
+            if (valueOf(a, "--com" + std::to_string(n), v)) {
+                if (v.empty()) return "zemu: " + a + ": a connection is missing after '='";
+                o.com[size_t(n)] = v;
+                matched = true;
+            } else if (valueOf(a, "--lpt" + std::to_string(n), v)) {
+                if (v.empty()) return "zemu: " + a + ": a file or |command is missing after '='";
+                o.lpt[size_t(n)] = v;
+                matched = true;
+            }
+        }
+        if (matched) continue;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--mono") o.mono = true;
+        else if (a == "--exit-on-eof") o.exitOnEof = true;
+        else if (a == "--help") o.help = true;
+        else if (a == "--version") o.version = true;
+        else if (valueOf(a, "--keys", v)) o.keysFile = v;
+        else if (valueOf(a, "--sent", v)) o.sentFile = v;
+        else if (valueOf(a, "--shell", v)) o.shell = v;
+        else if (valueOf(a, "--dump", v)) {
+            if (v != "text" && v != "cells") return "zemu: " + a + ": --dump takes text or cells";
+            o.dump = v;
+        } else {
+            return "zemu: unknown option " + a + " (try --help)";
+        }
+    }
+    return {};
+}
+
+std::string usage() {
+    return "usage: zemu [options] [DOS switches and definition files]\n"
+           "  --com1=LINE .. --com4=LINE  connect a COM port: file:PATH\n"
+           "  --lpt1=DEST .. --lpt4=DEST  printer: a file (appended to) or |COMMAND\n"
+           "  --headless                  do not use the terminal; for replays and tests\n"
+           "  --keys=FILE                 type the keys of a key script\n"
+           "  --sent=PATH                 record every byte sent on COM1\n"
+           "  --exit-on-eof               end once all input is used up\n"
+           "  --dump=text|cells           print the screen at the end\n"
+           "  --mono                      monochrome display adapter\n"
+           "  --shell=COMMAND             what the shell escape runs\n";
+}
+
+}  // namespace zemu::host

@@ -1,0 +1,29 @@
+// The machine binding's long options (--com1=..., --headless, ...). Every
+// other argument is handed to the program's own command line.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+namespace zemu::host {
+
+struct Options {
+    std::array<std::string, 5> com{};   // 1..4: connection text, empty for none
+    std::array<std::string, 5> lpt{};   // 1..4
+    bool headless = false;
+    bool mono = false;
+    bool exitOnEof = false;
+    std::string keysFile;
+    std::string sentFile;
+    std::string dump;                   // "", "text", "cells"
+    std::string shell;
+    std::vector<std::string> programArguments;
+    bool help = false;
+    bool version = false;
+};
+
+// Returns an empty string on success, else one line naming the bad argument.
+std::string parseOptions(int argc, const char* const* argv, Options& out);
+std::string usage();
+
+}  // namespace zemu::host

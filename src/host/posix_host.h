@@ -1,0 +1,29 @@
+// The HostSystem of a POSIX machine: files, environment, programs, poll().
+#pragma once
+#include <string>
+
+#include "pc/peripherals.h"
+
+namespace zemu::host {
+
+class PosixHost : public pc::HostSystem {
+public:
+    std::optional<std::string> environment(const std::string& name) override;
+    pc::HostFile openFile(const std::string& path, pc::OpenMode mode, int& error) override;
+    long readFile(int id, uint8_t* buf, size_t n) override;
+    long writeFile(int id, const uint8_t* buf, size_t n) override;
+    long seekFile(int id, long offset, int whence) override;
+    bool truncateFile(int id, long length) override;
+    bool closeFile(int id) override;
+    bool writeStandardError(const uint8_t* buf, size_t n) override;
+    bool execute(const std::string& program, const std::string& tail) override;
+    void wait(const WaitFd* fds, size_t count, int timeoutMs) override;
+    uint64_t nowMs() override;
+    std::string ownProgramFile() override { return ownProgram; }
+
+    std::string shellCommand;  // what "C:\COMMAND.COM" runs; empty: $SHELL or /bin/sh
+    std::string ownProgram;
+    int extraWaitFd = -1;      // also woken by this descriptor (signals)
+};
+
+}  // namespace zemu::host

@@ -1,0 +1,97 @@
+#include "host/run.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "control/main_loop.h"
+#include "control/terminal.h"
+#include "host/dump.h"
+#include "host/file_line.h"
+#include "host/headless_display.h"
+#include "host/options.h"
+#include "host/posix_host.h"
+#include "host/script_keyboard.h"
+
+namespace zemu::host {
+
+namespace {
+std::unique_ptr<pc::Line> makeLine(const std::string& spec) {
+    if (spec.rfind("file:", 0) == 0) return std::make_unique<FileLine>(spec.substr(5));
+    throw std::runtime_error("unknown connection '" + spec + "' (use file:PATH)");
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read key script " + path + ": " + std::strerror(errno));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+int runZemu(int argc, const char* const* argv) {
+    Options o;
+    if (std::string err = parseOptions(argc, argv, o); !err.empty()) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return 2;
+    }
+    if (o.help) {
+        std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (!o.headless) {
+        std::fprintf(stderr, "zemu: only --headless is available in this build\n");
+        return 2;
+    }
+    try {
+        PosixHost host;
+        HeadlessDisplay display;
+        std::unique_ptr<pc::Keyboard> keyboard;
+        if (!o.keysFile.empty()) keyboard = std::make_unique<ScriptKeyboard>(readWholeFile(o.keysFile));
+        else keyboard = std::make_unique<NoKeyboard>();
+        std::array<std::unique_ptr<pc::Line>, 5> lines;
+        std::unique_ptr<RecordingLine> recorder;
+        pc::Machine machine(host, display, *keyboard);
+        machine.setMonochrome(o.mono);
+        for (int n = 1; n <= 4; ++n) {
+            if (o.com[size_t(n)].empty()) continue;
+            lines[size_t(n)] = makeLine(o.com[size_t(n)]);
+            pc::Line* line = lines[size_t(n)].get();
+            if (n == 1 && !o.sentFile.empty()) {
+                recorder = std::make_unique<RecordingLine>(*line, o.sentFile);
+                line = recorder.get();
+            }
+            machine.attachLine(n, line);
+        }
+        machine.setArguments(o.programArguments);
+        Terminal t(machine);
+        t.exitOnEof = o.exitOnEof;
+        std::array<uint8_t, pc::kPageBytes> snapshot{};
+        int snapCol = 0, snapRow = 0;
+        machine.onEnding = [&] {
+            std::memcpy(snapshot.data(), machine.textPage(), snapshot.size());
+            pc::Regs r;
+            r.ax = 0x0300;
+            machine.int10(r);
+            snapCol = r.dl();
+            snapRow = r.dh();
+        };
+        int code = machine.run([&] { runProgram(t); });
+        std::string out;
+        if (o.dump == "text") out = dumpText(snapshot.data());
+        else if (o.dump == "cells") out = dumpCells(snapshot.data(), snapCol, snapRow);
+        if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+        return code;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zemu: %s\n", e.what());
+        return 2;
+    }
+}
+
+}  // namespace zemu::host

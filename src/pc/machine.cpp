@@ -1,0 +1,339 @@
+#include "pc/machine.h"
+
+#include <cstring>
+
+namespace zemu::pc {
+
+namespace {
+constexpr uint64_t kFrameMs = 16;
+constexpr uint16_t kBdaCursorPos = 0x50;
+constexpr uint16_t kBdaCursorShape = 0x60;
+constexpr uint16_t kBdaVideoMode = 0x49;
+constexpr uint16_t kBdaColumns = 0x4A;
+}  // namespace
+
+Machine::Machine(HostSystem& host, Display& display, Keyboard& keyboard)
+    : host_(host), display_(display), keyboard_(keyboard), console_(*this),
+      memory_(new uint8_t[1 << 20]()) {
+    for (int n = 0; n < 256; ++n) setVector(uint8_t(n), kBiosIret);
+    pokeWord(kBiosDataSegment, kBdaVideoMode, 3);
+    pokeWord(kBiosDataSegment, kBdaColumns, 80);
+    pokeWord(kBiosDataSegment, kBdaCursorShape, 0x0607);
+    // The page as a PC shows it once DOS has started: blanks in 07h.
+    uint8_t* page = textPage();
+    for (int i = 0; i < kPageBytes; i += 2) {
+        page[i] = 0x20;
+        page[i + 1] = 0x07;
+    }
+    handles_[0].kind = HandleKind::StdIn;
+    handles_[1].kind = HandleKind::StdOut;
+    handles_[2].kind = HandleKind::StdErr;
+    handles_[3].kind = HandleKind::Serial;  // AUX
+    handles_[4].kind = HandleKind::Printer;  // PRN
+    lastRenderMs_ = host_.nowMs();
+}
+
+Machine::~Machine() = default;
+
+void Machine::attachLine(int port, Line* line) {
+    if (port < 1 || port > 4) return;
+    if (!line) {
+        uarts_[port - 1].reset();
+        pokeWord(kBiosDataSegment, uint16_t(2 * (port - 1)), 0);
+        return;
+    }
+    auto u = std::make_unique<Uart>(line);
+    u->irqChanged = &Machine::irqChangedThunk;
+    u->irqContext = this;
+    uarts_[port - 1] = std::move(u);
+    pokeWord(kBiosDataSegment, uint16_t(2 * (port - 1)), kComBase[port - 1]);
+}
+
+void Machine::attachPrinter(int lpt, Printer* printer) {
+    if (lpt < 1 || lpt > 4) return;
+    printers_[lpt - 1] = printer;
+    static constexpr uint16_t kLptBase[4] = {0x378, 0x278, 0x3BC, 0x2BC};
+    if (lpt <= 3) pokeWord(kBiosDataSegment, uint16_t(8 + 2 * (lpt - 1)), printer ? kLptBase[lpt - 1] : 0);
+}
+
+void Machine::setMonochrome(bool mono) {
+    monochrome_ = mono;
+    pokeWord(kBiosDataSegment, kBdaVideoMode, mono ? 7 : 3);
+}
+
+void Machine::setFileAlias(const std::string& dosName, const std::string& hostPath) {
+    std::string key;
+    for (char c : dosName) key += char(std::toupper(static_cast<unsigned char>(c)));
+    aliases_.emplace_back(key, hostPath);
+}
+
+uint8_t* Machine::pointer(uint16_t segment, uint16_t offset) {
+    uint32_t linear = (uint32_t(segment) << 4) + offset;
+    // One adapter: the page answers at B000h as well as at B800h.
+    if (linear >= 0xB0000 && linear < 0xB0000 + 0x1000) linear += 0x8000;
+    return memory_.get() + (linear & 0xFFFFF);
+}
+
+uint16_t Machine::peekWord(uint16_t seg, uint16_t off) {
+    const uint8_t* p = pointer(seg, off);
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+void Machine::pokeWord(uint16_t seg, uint16_t off, uint16_t value) {
+    uint8_t* p = pointer(seg, off);
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+}
+
+FarPtr Machine::vector(uint8_t n) {
+    return FarPtr{peekWord(0, uint16_t(n * 4 + 2)), peekWord(0, uint16_t(n * 4))};
+}
+
+void Machine::setVector(uint8_t n, FarPtr p) {
+    pokeWord(0, uint16_t(n * 4), p.offset);
+    pokeWord(0, uint16_t(n * 4 + 2), p.segment);
+}
+
+FarPtr Machine::registerRoutine(RoutineFn fn, void* context) {
+    routines_.push_back(Routine{fn, context});
+    return FarPtr{kProgramCodeSegment, uint16_t(routines_.size())};
+}
+
+void Machine::callRoutine(FarPtr p) {
+    if (p.segment == kProgramCodeSegment && p.offset >= 1 && p.offset <= routines_.size()) {
+        const Routine& r = routines_[p.offset - 1];
+        r.fn(r.context);
+    }
+    // Anything else is the BIOS's default handler: an IRET.
+}
+
+uint8_t Machine::inb(uint16_t port) {
+    window();
+    if (port == 0x20 || port == 0x21) return pic_.read(port);
+    for (int i = 0; i < 4; ++i)
+        if (uarts_[i] && (port & ~7) == kComBase[i]) {
+            Uart& u = *uarts_[i];
+            uint8_t v = u.read(uint8_t(port & 7));
+            if ((port & 7) == 5 && !(v & 0x20)) waitTransmitter(u);
+            return v;
+        }
+    return 0xFF;  // nothing answers
+}
+
+void Machine::outb(uint16_t port, uint8_t value) {
+    window();
+    if (port == 0x20 || port == 0x21) {
+        pic_.write(port, value);
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        if (uarts_[i] && (port & ~7) == kComBase[i]) {
+            uarts_[i]->write(uint8_t(port & 7), value);
+            return;
+        }
+}
+
+void Machine::updateIrqLines() {
+    // COM1 is wired to IRQ4; COM2 to COM4 share IRQ3 on this machine.
+    bool irq4 = uarts_[0] && uarts_[0]->irq();
+    bool irq3 = false;
+    for (int i = 1; i < 4; ++i) irq3 = irq3 || (uarts_[i] && uarts_[i]->irq());
+    pic_.setRequest(4, irq4);
+    pic_.setRequest(3, irq3);
+}
+
+void Machine::deliverInterrupts() {
+    if (deliveryDepth_ > 8) return;  // a handler that never acknowledges
+    ++deliveryDepth_;
+    int irq;
+    while (interruptFlag_ && (irq = pic_.deliverable()) >= 0) {
+        pic_.acknowledge(irq);
+        interruptFlag_ = false;  // the CPU clears IF on entry; IRET restores it
+        callRoutine(vector(uint8_t(Pic::kVectorBase + irq)));
+        interruptFlag_ = true;
+    }
+    --deliveryDepth_;
+}
+
+bool Machine::keyAvailable() { return keyHead_ != keyTail_; }
+
+KeyCode Machine::takeKey() {
+    KeyCode k = keyBuffer_[keyHead_ % keyBuffer_.size()];
+    ++keyHead_;
+    if (keyHead_ == keyTail_) keyHead_ = keyTail_ = 0;
+    return k;
+}
+
+bool Machine::breakPending() {
+    if (keyboard_.takeBreak()) breakPending_ = true;
+    return breakPending_;
+}
+
+void Machine::ringBell() { display_.bell(); }
+
+bool Machine::inputFinished() {
+    for (auto& u : uarts_)
+        if (u && (!u->receiveIdle() || !u->line()->finished())) return false;
+    return keyboard_.finished() && !keyAvailable();
+}
+
+void Machine::render() {
+    ScreenView v;
+    v.page = textPage();
+    uint16_t pos = peekWord(kBiosDataSegment, kBdaCursorPos);
+    v.cursorCol = uint8_t(pos);
+    v.cursorRow = uint8_t(pos >> 8);
+    v.cursorShape = peekWord(kBiosDataSegment, kBdaCursorShape);
+    v.monochrome = monochrome_;
+    display_.render(v);
+    displayDirty_ = false;
+    lastRenderMs_ = host_.nowMs();
+}
+
+void Machine::flushOutputs() {
+    for (auto& u : uarts_)
+        if (u) u->flush();
+    for (int i = 0; i < 4; ++i) {
+        if (printBuffers_[i].empty()) continue;
+        if (printers_[i]) {
+            printers_[i]->write(printBuffers_[i].data(), printBuffers_[i].size());
+            printers_[i]->flush();
+        }
+        printBuffers_[i].clear();
+    }
+}
+
+bool Machine::pendingWork() {
+    if (keyAvailable() || breakPending()) return true;
+    return interruptFlag_ && pic_.anyDeliverable();
+}
+
+void Machine::pollPeripherals(bool block) {
+    HostSystem::WaitFd fds[6];
+    size_t n = 0;
+    bool quiet = true;
+    for (auto& u : uarts_) {
+        if (!u) continue;
+        if (u->hasRoom() && u->pull()) {
+            quiet = false;
+            displayDirty_ = true;
+        }
+        if (!u->receiveIdle()) quiet = false;
+    }
+    offerKeys(quiet);
+    if (!block || pendingWork()) return;
+
+    if (displayDirty_) render();
+    for (auto& u : uarts_) {
+        if (!u) continue;
+        int fd = u->line()->pollFd();
+        if (fd < 0) continue;
+        bool wantRead = u->hasRoom() && !u->line()->finished();
+        bool wantWrite = u->transmitPending();
+        if (wantRead || wantWrite) fds[n++] = {fd, wantRead, wantWrite};
+    }
+    if (keyboard_.pollFd() >= 0) fds[n++] = {keyboard_.pollFd(), true, false};
+    host_.wait(fds, n, -1);
+    quiet = true;
+    for (auto& u : uarts_) {
+        if (!u) continue;
+        if (u->hasRoom() && u->pull()) {
+            quiet = false;
+            displayDirty_ = true;
+        }
+        if (!u->receiveIdle()) quiet = false;
+    }
+    offerKeys(quiet);
+}
+
+void Machine::offerKeys(bool linesQuiet) {
+    // Scripted keys wait until the lines have nothing more to deliver, one
+    // key at a time, so that a run is the same every time.
+    bool scripted = keyboard_.waitsForQuietLines();
+    if (scripted && (!linesQuiet || keyAvailable())) return;
+    KeyCode k;
+    while (keyTail_ - keyHead_ < keyBuffer_.size() && keyboard_.readKey(k)) {
+        keyBuffer_[keyTail_ % keyBuffer_.size()] = k;
+        ++keyTail_;
+        displayDirty_ = true;
+        if (scripted) break;
+    }
+}
+
+void Machine::waitTransmitter(Uart& u) {
+    // The program polls LSR while the Line is full: wait for room (or for
+    // received bytes, which the program drains meanwhile) instead of spinning.
+    if (u.flush() || !u.transmitFull()) return;
+    if (breakPending()) console_.checkBreak();
+    int fd = u.line()->pollFd();
+    if (fd < 0) return;
+    HostSystem::WaitFd fds[2] = {{fd, u.hasRoom(), true}, {keyboard_.pollFd(), true, false}};
+    if (displayDirty_) render();
+    host_.wait(fds, fds[1].fd >= 0 ? 2 : 1, 100);
+    if (u.hasRoom() && u.pull()) displayDirty_ = true;
+    u.flush();
+}
+
+void Machine::int28() {
+    window();
+    flushOutputs();
+    pollPeripherals(true);
+    if (displayDirty_ && host_.nowMs() - lastRenderMs_ >= kFrameMs) render();
+    window();
+}
+
+void Machine::waitForKey() {
+    while (!keyAvailable()) {
+        if (breakPending()) return;
+        flushOutputs();
+        window();
+        pollPeripherals(true);
+        if (displayDirty_ && host_.nowMs() - lastRenderMs_ >= kFrameMs) render();
+    }
+}
+
+void Machine::announceEnding() {
+    if (ending_) return;
+    ending_ = true;
+    if (onEnding) onEnding();
+}
+
+void Machine::dosExit(int code) {
+    announceEnding();
+    throw ProgramExit{code};
+}
+
+void Machine::halt() {
+    announceEnding();
+    flushOutputs();
+    render();
+    // Interrupts stay enabled; only a reset ends this.
+    while (!breakPending()) {
+        window();
+        pollPeripherals(true);
+    }
+    throw ProgramExit{255};
+}
+
+int Machine::run(const std::function<void()>& program) {
+    int code = 0;
+    try {
+        program();
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    }
+    // The end-of-program chain, newest first; each handler puts back the
+    // one it replaced.
+    for (int guard = 0; guard < 64 && !(endHandler_ == FarPtr{}); ++guard) {
+        FarPtr p = endHandler_;
+        endHandler_ = FarPtr{};
+        try {
+            callRoutine(p);
+        } catch (const ProgramExit&) {
+        }
+    }
+    flushOutputs();
+    return code;
+}
+
+}  // namespace zemu::pc

@@ -1,0 +1,188 @@
+// The model PC: a 1 MiB real-mode address space (interrupt vectors, BIOS
+// data area, text page), the I/O port bus with four 8250 UARTs and an 8259,
+// the CPU interrupt flag, BIOS and DOS services, and the console facility.
+// Deterministic and single-threaded; its edges are the peripherals.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/console.h"
+#include "pc/peripherals.h"
+#include "pc/pic.h"
+#include "pc/types.h"
+#include "pc/uart.h"
+
+namespace zemu::pc {
+
+// Thrown by the DOS exit service to unwind to Machine::run.
+struct ProgramExit {
+    int code;
+};
+
+// DOS error codes the file services return.
+enum DosError : uint16_t {
+    DosOk = 0,
+    DosFileNotFound = 2,
+    DosPathNotFound = 3,
+    DosTooManyOpenFiles = 4,
+    DosAccessDenied = 5,
+    DosInvalidHandle = 6,
+    DosWriteFault = 29,
+};
+
+class Machine {
+public:
+    static constexpr uint16_t kComBase[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+    static constexpr uint16_t kBiosDataSegment = 0x0040;
+    static constexpr uint16_t kProgramCodeSegment = 0x1000;
+    static constexpr FarPtr kBiosIret{0xF000, 0xFF53};
+
+    Machine(HostSystem& host, Display& display, Keyboard& keyboard);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // --- wiring (before the program runs) ---
+    void attachLine(int port, Line* line);        // port 1..4; nullptr: no connection
+    void attachPrinter(int lpt, Printer* printer);  // lpt 1..4
+    void setMonochrome(bool mono);
+    void setArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
+    void setDriveC(std::string hostDirectory) { driveC_ = std::move(hostDirectory); }
+    void setFileAlias(const std::string& dosName, const std::string& hostPath);
+    // Called once when the program starts to end (before it clears anything).
+    std::function<void()> onEnding;
+
+    // --- memory ---
+    uint8_t* pointer(uint16_t segment, uint16_t offset);
+    uint8_t* textPage() { return memory_.get() + 0xB8000; }
+    uint8_t peekByte(uint16_t seg, uint16_t off) { return *pointer(seg, off); }
+    uint16_t peekWord(uint16_t seg, uint16_t off);
+    void pokeWord(uint16_t seg, uint16_t off, uint16_t value);
+
+    // --- CPU ---
+    void cli() { interruptFlag_ = false; }
+    void sti() {
+        interruptFlag_ = true;
+        window();
+    }
+    bool interruptFlag() const { return interruptFlag_; }
+    uint8_t inb(uint16_t port);
+    void outb(uint16_t port, uint8_t value);
+    FarPtr vector(uint8_t n);
+    void setVector(uint8_t n, FarPtr p);
+    using RoutineFn = void (*)(void* context);
+    // Gives a routine of the program a code address that vectors can hold.
+    FarPtr registerRoutine(RoutineFn fn, void* context);
+    void callRoutine(FarPtr p);
+    // Delivers every hardware interrupt that is due now.
+    void window() {
+        if (interruptFlag_ && pic_.anyDeliverable()) deliverInterrupts();
+    }
+
+    // --- BIOS ---
+    void int10(Regs& r);  // video
+    void int14(Regs& r);  // serial
+    void int17(Regs& r);  // printer
+
+    // --- DOS ---
+    void int28();  // idle
+    uint16_t dosWrite(uint16_t handle, const uint8_t* data, uint16_t len, uint16_t& written);
+    uint16_t dosOpen(const std::string& name, uint8_t access, uint16_t& handle);  // access 0 read, 1 write, 2 both
+    uint16_t dosRead(uint16_t handle, uint8_t* buf, uint16_t len, uint16_t& got);
+    uint16_t dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
+    uint16_t dosClose(uint16_t handle);
+    bool dosIsDevice(uint16_t handle);
+    std::optional<std::string> dosEnvironment(const std::string& name);
+    bool dosExec(const std::string& program, const std::string& tail);
+    [[noreturn]] void dosExit(int code);
+    FarPtr endHandler() const { return endHandler_; }
+    void setEndHandler(FarPtr p) { endHandler_ = p; }
+    const std::vector<std::string>& programArguments() const { return arguments_; }
+
+    // A machine halted for good: only a reset (a signal on the real
+    // machine) gets it out, which ends the program with code 255.
+    [[noreturn]] void halt();
+
+    Console& console() { return console_; }
+
+    // Runs the program; returns its exit code after the end-of-program
+    // handlers have run, newest first.
+    int run(const std::function<void()>& program);
+    bool ending() const { return ending_; }
+    void announceEnding();
+
+    // --- for the console facility and the binding ---
+    // Blocks until a key is in the BIOS buffer (interrupts keep flowing).
+    void waitForKey();
+    bool keyAvailable();
+    KeyCode takeKey();
+    void flushKeyBuffer() { keyHead_ = keyTail_ = 0; }
+    bool breakPending();
+    void clearBreak() { breakPending_ = false; }
+    void ringBell();
+    void markDisplayDirty() { displayDirty_ = true; }
+    // Every line has ended, nothing waits in a UART and no key will come.
+    bool inputFinished();
+    Uart* uart(int port) { return (port >= 1 && port <= 4) ? uarts_[port - 1].get() : nullptr; }
+    HostSystem& host() { return host_; }
+    Display& display() { return display_; }
+    bool monochrome() const { return monochrome_; }
+    void render();
+
+private:
+    struct Routine {
+        RoutineFn fn;
+        void* context;
+    };
+    enum class HandleKind : uint8_t { Closed, StdIn, StdOut, StdErr, File, Printer, Serial, Nul, Con };
+    struct DosHandle {
+        HandleKind kind = HandleKind::Closed;
+        int id = 0;  // host file id, or printer / serial index
+        bool device = false;  // a host character device opened as a file
+    };
+
+    void deliverInterrupts();
+    void updateIrqLines();
+    static void irqChangedThunk(void* ctx) { static_cast<Machine*>(ctx)->updateIrqLines(); }
+    void pollPeripherals(bool block);
+    void offerKeys(bool linesQuiet);
+    void waitTransmitter(Uart& u);
+    void flushOutputs();
+    bool pendingWork();
+    void printerOut(int lpt, uint8_t byte);
+    void serialOutWait(Uart& u);
+    std::string hostPath(const std::string& dosName) const;
+    int deviceFor(const std::string& dosName, HandleKind& kind) const;
+
+    HostSystem& host_;
+    Display& display_;
+    Keyboard& keyboard_;
+    Console console_;
+    std::unique_ptr<uint8_t[]> memory_;
+    bool interruptFlag_ = true;
+    Pic pic_;
+    std::array<std::unique_ptr<Uart>, 4> uarts_{};
+    std::array<Printer*, 4> printers_{};
+    std::array<std::vector<uint8_t>, 4> printBuffers_{};
+    std::vector<Routine> routines_;
+    FarPtr endHandler_{};
+    std::array<DosHandle, 20> handles_{};
+    std::vector<std::string> arguments_;
+    std::string driveC_;
+    std::vector<std::pair<std::string, std::string>> aliases_;
+    bool monochrome_ = false;
+    std::array<KeyCode, 32> keyBuffer_{};
+    unsigned keyHead_ = 0, keyTail_ = 0;
+    bool breakPending_ = false;
+    bool displayDirty_ = true;
+    uint64_t lastRenderMs_ = 0;
+    bool ending_ = false;
+    int deliveryDepth_ = 0;
+};
+
+}  // namespace zemu::pc

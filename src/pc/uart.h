@@ -1,0 +1,64 @@
+// An 8250 UART without FIFO, bound to one Line.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "pc/peripherals.h"
+
+namespace zemu::pc {
+
+class Uart {
+public:
+    explicit Uart(Line* line);
+
+    uint8_t read(uint8_t reg);
+    void write(uint8_t reg, uint8_t value);
+
+    // Interrupt request output, already gated by MCR OUT2.
+    bool irq() const { return irq_; }
+
+    // Machine side: move bytes between the wire buffers and the Line.
+    // pull() reads at most one chunk; returns true when it got bytes.
+    bool pull();
+    bool flush();
+    bool hasRoom() const { return wireEnd_ - wireStart_ < kWireCapacity / 2 || wireStart_ == wireEnd_; }
+    bool receiveIdle() const { return !dataReady_ && wireStart_ == wireEnd_; }
+    bool transmitPending() const { return !tx_.empty(); }
+    bool transmitFull() const { return tx_.size() >= kTxCapacity; }
+    Line* line() const { return line_; }
+
+    // Line status and modem status as BIOS int 14h 03h reports them.
+    uint16_t status();
+
+private:
+    static constexpr size_t kWireCapacity = 1 << 16;
+    static constexpr size_t kTxCapacity = 4096;
+
+    void loadReceiveBuffer();
+    void updateIrq();
+    void applyLineSettings();
+
+    Line* line_;
+    uint8_t rbr_ = 0;
+    bool dataReady_ = false;
+    bool overrun_ = false;
+    uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0;
+    uint8_t dll_ = 12, dlm_ = 0;
+    uint8_t lastMsr_ = 0;
+    bool thrInterrupt_ = false;  // THR-empty interrupt pending
+    bool irq_ = false;
+    LineSettings applied_{};
+    bool appliedValid_ = false;
+    bool modemApplied_ = false;
+    bool lastDtr_ = false, lastRts_ = false;
+    std::vector<uint8_t> wire_;  // host bytes not yet in the receive buffer
+    size_t wireStart_ = 0, wireEnd_ = 0;
+    std::vector<uint8_t> tx_;    // bytes written to THR, not yet taken by the Line
+
+public:
+    // The Machine is told when irq() may have changed.
+    void (*irqChanged)(void* ctx) = nullptr;
+    void* irqContext = nullptr;
+};
+
+}  // namespace zemu::pc
