@@ -1,0 +1,241 @@
+// The serial driver on the model PC: set-up of the UART and PIC, the
+// receive ring and its XON/XOFF rule, the transmit rules and the restore.
+#include <gtest/gtest.h>
+
+#include "control/main_loop.h"
+#include "serial/driver.h"
+#include "support.h"
+
+namespace zemu::test {
+namespace {
+
+TEST(BiosInitByte, EncodesSpeedParityStopAndDataBits) {
+    struct Case {
+        double baud;
+        char parity;
+        int data, stop;
+        uint8_t expected;
+    } cases[] = {
+        {9600, 'N', 8, 1, 0xE3}, {1200, 'E', 7, 1, 0x9A}, {19200, 'N', 8, 1, 0xE3},
+        {110, 'M', 5, 2, 0x14},  {300, 'S', 8, 1, 0x43},  {4800, 'o', 7, 2, 0xCE},
+    };
+    for (const auto& c : cases) {
+        PortSettings p;
+        p.baud = c.baud;
+        p.parity = c.parity;
+        p.dataBits = uint8_t(c.data);
+        p.stopBits = uint8_t(c.stop);
+        EXPECT_EQ(biosInitByte(p), c.expected) << c.baud << c.parity;
+    }
+}
+
+struct PortCase {
+    int port;
+    uint8_t vector;
+    uint8_t maskBit;
+};
+
+class InstallOnPort : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(InstallOnPort, UsesItsVectorAndMaskBitAndRestoresEverything) {
+    auto [port, vec, bit] = GetParam();
+    Rig rig;
+    MemoryLine other;
+    rig.pc.attachLine(port, port == 1 ? &rig.line : &other);
+    rig.pc.outb(0x21, 0xB8 | 0x18);  // both serial IRQs masked at first
+    uint16_t base = pc::Machine::kComBase[port - 1];
+    rig.pc.outb(uint16_t(base + 3), 0x1B);
+    rig.pc.outb(uint16_t(base + 4), 0x01);
+    pc::FarPtr before = rig.pc.vector(vec);
+
+    ASSERT_TRUE(installSerialDriver(rig.t, port));
+    EXPECT_EQ(rig.t.uartBase, base);
+    EXPECT_EQ(rig.pc.vector(vec), rig.t.receiveHandler);
+    EXPECT_EQ(rig.pc.inb(0x21) & bit, 0);
+    EXPECT_EQ(rig.pc.inb(uint16_t(base + 1)), 0x01);
+    EXPECT_EQ(rig.pc.inb(uint16_t(base + 4)), 0x0B);
+
+    // Re-initialising and re-installing must not change what is given back.
+    initSerialPort(rig.t, port);
+    installSerialDriver(rig.t, port);
+    rig.pc.run([] {});
+    EXPECT_EQ(rig.pc.vector(vec), before);
+    EXPECT_EQ(rig.pc.inb(0x21), 0xB8 | 0x18);
+    EXPECT_EQ(rig.pc.inb(uint16_t(base + 1)), 0x00);
+    EXPECT_EQ(rig.pc.inb(uint16_t(base + 3)), 0x1B);
+    EXPECT_EQ(rig.pc.inb(uint16_t(base + 4)), 0x01);
+    EXPECT_EQ(rig.pc.endHandler(), pc::FarPtr{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, InstallOnPort,
+                         ::testing::Values(PortCase{1, 0x0C, 0x10}, PortCase{2, 0x0B, 0x08},
+                                           PortCase{3, 0x0B, 0x08}, PortCase{4, 0x0B, 0x08}));
+
+TEST(SerialDriver, DefaultsProgramTheLineAt9600N81WithDtrAndRts) {
+    Rig rig;
+    rig.install();
+    EXPECT_EQ(rig.line.settings.bitsPerSecond(), 9600u);
+    EXPECT_EQ(rig.line.settings.dataBits, 8);
+    EXPECT_EQ(rig.line.settings.parity, 'N');
+    EXPECT_EQ(rig.line.settings.stopBits, 1);
+    EXPECT_TRUE(rig.line.dtr);
+    EXPECT_TRUE(rig.line.rts);
+}
+
+TEST(SerialDriver, PortWithoutConnectionIsRefusedAndUntouched) {
+    Rig rig;
+    EXPECT_FALSE(installSerialDriver(rig.t, 3));
+    EXPECT_EQ(rig.pc.vector(0x0B), pc::Machine::kBiosIret);
+    EXPECT_EQ(rig.pc.endHandler(), pc::FarPtr{});
+}
+
+TEST(SerialDriver, StartUpOnAPortWithoutConnectionEndsWithAClearMessage) {
+    Rig rig;
+    rig.t.currentPort = 3;
+    EXPECT_NE(rig.run(), 0);
+    EXPECT_NE(rig.host.standardError.find("COM3 has no connection"), std::string::npos);
+    EXPECT_NE(rig.host.standardError.find("--com3"), std::string::npos);
+    EXPECT_EQ(rig.pc.vector(0x0B), pc::Machine::kBiosIret);
+}
+
+// Drains the ring the way the main loop does.
+std::string drain(Rig& rig) {
+    std::string got;
+    while (receivePending(rig.t)) got += char(takeReceivedByte(rig.t));
+    return got;
+}
+
+TEST(ReceiveRing, XoffWithThe200thByteAndXonWhenEmpty) {
+    Rig rig;
+    rig.install();
+    std::string data;
+    for (int i = 0; i < 199; ++i) data += char('A' + i % 26);
+    rig.line.hostSends(data);
+    rig.pc.int28();  // the line delivers; the interrupts fill the ring
+    // Some of the bytes are taken before the 200th arrives: it still counts.
+    std::string got;
+    for (int i = 0; i < 50; ++i) got += char(takeReceivedByte(rig.t));
+    EXPECT_EQ(rig.line.sent.find('\x13'), std::string::npos);
+    rig.line.hostSends("Z");
+    rig.pc.int28();
+    rig.pc.int28();
+    EXPECT_EQ(rig.line.sent, "\x13");
+    got += drain(rig);
+    rig.pc.int28();
+    EXPECT_EQ(rig.line.sent, "\x13\x11");
+    EXPECT_EQ(got, data + "Z");
+}
+
+TEST(ReceiveRing, BurstLargerThanTheRingArrivesCompleteAndInOrder) {
+    Rig rig;
+    rig.install();
+    std::string data;
+    for (int i = 0; i < 1000; ++i) data += char(i * 7 + i / 256);
+    rig.line.hostSends(data);
+    // Nobody drains for a while (set-up mode): the ring fills and holds.
+    for (int i = 0; i < 10; ++i) rig.pc.int28();
+    EXPECT_EQ(rig.t.ring.head, 255);
+    std::string got;
+    while (got.size() < data.size()) {
+        got += drain(rig);
+        rig.pc.int28();
+    }
+    EXPECT_EQ(got, data);
+}
+
+TEST(SendByte, LocalModeEmulatesInsteadOfSending) {
+    Rig rig;
+    rig.install();
+    rig.t.localMode = 1;
+    sendByte(rig.t, 'x');
+    sendByte(rig.t, 'y');
+    rig.pc.int28();
+    EXPECT_EQ(rig.line.sent, "");
+    EXPECT_EQ(rig.row(1), "xy");
+}
+
+TEST(SendByte, HalfDuplexSendsAndEchoesExceptXoff) {
+    Rig rig;
+    rig.install();
+    rig.t.halfDuplex = 1;
+    sendByte(rig.t, 'x');
+    sendByte(rig.t, 0x13);
+    rig.pc.int28();
+    EXPECT_EQ(rig.line.sent, "x\x13");
+    EXPECT_EQ(rig.row(1), "x");
+}
+
+TEST(SendByte, DrainsReceivedBytesWhileTheTransmitterIsBusy) {
+    Rig rig;
+    rig.install();
+    rig.line.hostSends("abc");
+    rig.pc.int28();
+    // Fill the transmit side; the line then refuses three more times.
+    rig.line.busyTransmits = 1 << 30;
+    for (int i = 0; i < 5000; ++i) rig.pc.outb(rig.t.uartBase, '.');
+    rig.line.busyTransmits = 100;
+    sendByte(rig.t, '!');
+    EXPECT_EQ(rig.row(1), "abc");
+    rig.pc.int28();
+    EXPECT_EQ(rig.line.sent.back(), '!');
+}
+
+TEST(SendByte, NestingIsBoundedAndKeepsTheOrder) {
+    Rig rig;
+    rig.install();
+    rig.t.sendNesting = kMaxSendNesting;  // as deep as it may go
+    rig.line.hostSends("q");
+    rig.pc.int28();
+    rig.line.busyTransmits = 1 << 30;
+    for (int i = 0; i < 5000; ++i) rig.pc.outb(rig.t.uartBase, '.');
+    rig.line.busyTransmits = 2;
+    sendByte(rig.t, '!');
+    // Past the bound nothing is drained: the byte is still waiting, in order.
+    EXPECT_TRUE(receivePending(rig.t));
+    EXPECT_EQ(rig.row(1), "");
+}
+
+TEST(Program, FirstByteSentIsTheStartUpString) {
+    Rig rig;
+    EXPECT_EQ(rig.run(), 0);
+    ASSERT_FALSE(rig.line.sent.empty());
+    EXPECT_EQ(rig.line.sent[0], ',');
+}
+
+TEST(Program, HostTextAppearsAndTheHintSitsOnRow25) {
+    Rig rig;
+    rig.line.hostSends("Hello\r\nworld");
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.endRow(1), "Hello");
+    EXPECT_EQ(rig.endRow(2), "world");
+    EXPECT_EQ(rig.endRow(25), std::string(49, ' ') + "[press ALT 0 for SETUP/QUIT]");
+}
+
+TEST(Program, AWaitingKeyIsSentBeforeTheRingIsDrained) {
+    Rig rig;
+    // In local mode each key lands on the screen when it is sent, so the
+    // screen shows the order: a key, then the whole ring, then the next key.
+    rig.t.localMode = 1;
+    rig.keyboard.waitForQuiet = false;
+    rig.keyboard.type("ab");
+    // The host's bytes arrive together with the keys, once the loop runs.
+    rig.line.beforeReceive = [&](MemoryLine& l) {
+        if (rig.t.savedCursorShape && l.incoming.empty()) l.hostSends("xyz");  // main loop running
+    };
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.endRow(1), ",axyzb");
+}
+
+TEST(Program, CtrlBreakEndsWith255AndRestoresThePort) {
+    Rig rig;
+    rig.keyboard.type("a");
+    rig.keyboard.beforeKey = [&](const pc::KeyCode&) { rig.keyboard.breakNow = true; };
+    rig.t.exitOnEof = false;
+    EXPECT_EQ(rig.run(), 255);
+    EXPECT_EQ(rig.pc.vector(0x0C), pc::Machine::kBiosIret);
+    EXPECT_EQ(rig.pc.inb(0x21), 0xB8);
+    EXPECT_EQ(rig.pc.inb(0x3F9), 0x00);
+}
+
+}  // namespace
+}  // namespace zemu::test

@@ -1,0 +1,149 @@
+#include "support.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "control/main_loop.h"
+#include "emulation/emulator.h"
+#include "serial/driver.h"
+
+namespace zemu::test {
+
+size_t MemoryLine::receive(uint8_t* buf, size_t cap) {
+    if (beforeReceive) beforeReceive(*this);
+    size_t n = std::min({cap, chunk, incoming.size() - pos});
+    std::copy_n(incoming.data() + pos, n, buf);
+    pos += n;
+    return n;
+}
+
+size_t MemoryLine::transmit(const uint8_t* buf, size_t n) {
+    if (busyTransmits > 0) {
+        --busyTransmits;
+        return 0;
+    }
+    sent.append(reinterpret_cast<const char*>(buf), n);
+    if (onTransmit && n) onTransmit(*this);
+    return n;
+}
+
+bool TestKeyboard::readKey(pc::KeyCode& k) {
+    if (keys.empty()) return false;
+    k = keys.front();
+    keys.pop_front();
+    if (beforeKey) beforeKey(k);
+    return true;
+}
+
+void TestKeyboard::type(std::string_view text) {
+    for (char c : text) keys.push_back({static_cast<uint8_t>(c), 0});
+}
+
+std::optional<std::string> FakeHost::environment(const std::string& name) {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+}
+
+pc::HostFile FakeHost::openFile(const std::string& path, pc::OpenMode mode, int& error) {
+    bool device = std::find(devices.begin(), devices.end(), path) != devices.end();
+    if (!device && !files.count(path)) {
+        error = 2;
+        return {};
+    }
+    bool ro = std::find(readOnly.begin(), readOnly.end(), path) != readOnly.end();
+    if (ro && mode != pc::OpenMode::Read) {
+        error = 5;
+        return {};
+    }
+    int id = nextId_++;
+    open_[id] = Open{path, mode == pc::OpenMode::Append ? long(files[path].size()) : 0,
+                     mode != pc::OpenMode::Read, mode == pc::OpenMode::Append};
+    return pc::HostFile{id, device};
+}
+
+long FakeHost::readFile(int id, uint8_t* buf, size_t n) {
+    auto it = open_.find(id);
+    if (it == open_.end()) return -1;
+    const std::string& f = files[it->second.path];
+    long avail = std::max(0L, long(f.size()) - it->second.pos);
+    long k = std::min(long(n), avail);
+    std::copy_n(f.data() + it->second.pos, k, buf);
+    it->second.pos += k;
+    return k;
+}
+
+long FakeHost::writeFile(int id, const uint8_t* buf, size_t n) {
+    auto it = open_.find(id);
+    if (it == open_.end() || !it->second.writable) return -1;
+    std::string& f = files[it->second.path];
+    if (it->second.append) it->second.pos = long(f.size());
+    if (size_t(it->second.pos) > f.size()) f.resize(size_t(it->second.pos));
+    f.replace(size_t(it->second.pos), std::min(n, f.size() - size_t(it->second.pos)),
+              reinterpret_cast<const char*>(buf), n);
+    it->second.pos += long(n);
+    return long(n);
+}
+
+long FakeHost::seekFile(int id, long offset, int whence) {
+    auto it = open_.find(id);
+    if (it == open_.end()) return -1;
+    long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? it->second.pos : long(files[it->second.path].size());
+    if (base + offset < 0) return -1;
+    it->second.pos = base + offset;
+    return it->second.pos;
+}
+
+bool FakeHost::truncateFile(int id, long length) {
+    auto it = open_.find(id);
+    if (it == open_.end() || !it->second.writable) return false;
+    files[it->second.path].resize(size_t(length));
+    return true;
+}
+
+bool FakeHost::closeFile(int id) { return open_.erase(id) == 1; }
+
+void FakeHost::wait(const WaitFd*, size_t, int timeoutMs) {
+    clockMs += timeoutMs > 0 ? uint64_t(timeoutMs) : 20;
+    if (++waits > maxWaits) throw std::runtime_error("the model PC would wait for ever");
+}
+
+int Rig::run() {
+    pc.onEnding = [this] { endScreen.assign(pc.textPage(), pc.textPage() + pc::kPageBytes); };
+    return pc.run([this] { runProgram(t); });
+}
+
+void Rig::install() { installSerialDriver(t, 1); }
+
+void Rig::feed(std::string_view bytes) {
+    for (char c : bytes) emulateByte(t, static_cast<uint8_t>(c));
+}
+
+namespace {
+std::string rowOf(const uint8_t* page, int r) {
+    std::string s;
+    for (int c = 0; c < 80; ++c) {
+        uint8_t ch = page[((r - 1) * 80 + c) * 2];
+        s += ch ? char(ch) : ' ';
+    }
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+}  // namespace
+
+std::string Rig::row(int r) const { return rowOf(t.page, r); }
+
+std::string Rig::endRow(int r) const { return endScreen.empty() ? std::string() : rowOf(endScreen.data(), r); }
+
+uint16_t Rig::cell(int col, int r) const {
+    const uint8_t* p = t.page + ((r - 1) * 80 + (col - 1)) * 2;
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += char(v);
+    return s;
+}
+
+}  // namespace zemu::test
