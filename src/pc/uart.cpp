@@ -12,7 +12,11 @@ constexpr uint8_t McrDtr = 0x01, McrRts = 0x02, McrOut2 = 0x08;
 constexpr uint8_t IerReceive = 0x01, IerTransmit = 0x02;
 }  // namespace
 
-Uart::Uart(Line* line) : line_(line), wire_(kWireCapacity) { tx_.reserve(kTxCapacity + 64); }
+Uart::Uart(Line* line) : line_(line), wire_(kWireCapacity) {
+    tx_.reserve(kTxCapacity + 64);
+    // No change is pending at power-on: the delta bits start clear.
+    if (line_) lastMsr_ = uint8_t(line_->modemStatus() & 0xF0);
+}
 
 void Uart::loadReceiveBuffer() {
     if (dataReady_ || wireStart_ == wireEnd_) return;
