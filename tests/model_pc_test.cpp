@@ -106,11 +106,13 @@ TEST(ModelPc, InterruptsArriveOnlyWhenEnabledUnmaskedAndNotInService) {
     b.pc.outb(0x21, 0xA8);  // unmask IRQ4 with IF clear: nothing yet
     EXPECT_EQ(c.calls, 0);
     b.pc.sti();
+    EXPECT_EQ(c.calls, 1);  // one interrupt per window
+    b.pc.inb(0x21);
     EXPECT_EQ(c.calls, 2);
     // Without an end of interrupt the line stays in service.
     c.acknowledge = false;
     b.line.hostSends("pq");
-    b.pc.int28();
+    for (int i = 0; i < 5; ++i) b.pc.int28();
     EXPECT_EQ(c.calls, 3);
     b.pc.outb(0x20, 0x20);
     b.pc.inb(0x21);
