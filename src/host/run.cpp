@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,12 +14,16 @@
 
 #include "control/main_loop.h"
 #include "control/terminal.h"
+#include "host/curses_display.h"
 #include "host/dump.h"
 #include "host/file_line.h"
 #include "host/headless_display.h"
+#include "host/key_decoder.h"
 #include "host/options.h"
 #include "host/posix_host.h"
 #include "host/script_keyboard.h"
+#include "host/signals.h"
+#include "host/terminal_keyboard.h"
 
 namespace zemu::host {
 
@@ -45,20 +50,42 @@ int runZemu(int argc, const char* const* argv) {
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
-    if (!o.headless) {
-        std::fprintf(stderr, "zemu: only --headless is available in this build\n");
+    bool interactive = !o.headless;
+    if (interactive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+        std::fprintf(stderr, "zemu: standard input and output must be a terminal (use --headless for replays)\n");
         return 2;
     }
     try {
+        SignalEvents signals;
         PosixHost host;
-        HeadlessDisplay display;
+        host.shellCommand = o.shell;
+        host.extraWaitFd = signals.fd();
+        std::unique_ptr<CursesDisplay> curses;
+        HeadlessDisplay headless;
+        pc::Display* display = &headless;
+        if (interactive) {
+            curses = std::make_unique<CursesDisplay>(STDIN_FILENO, STDOUT_FILENO, o.mono);
+            display = curses.get();
+        }
         std::unique_ptr<pc::Keyboard> keyboard;
         if (!o.keysFile.empty()) keyboard = std::make_unique<ScriptKeyboard>(readWholeFile(o.keysFile));
+        else if (curses)
+            keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
         else keyboard = std::make_unique<NoKeyboard>();
+        SignalKeyboard keys(*keyboard, signals);
+        if (curses) {
+            keys.onResize = [&] { curses->resized(); };
+            keys.onStop = [&] {
+                curses->pause();
+                ::raise(SIGSTOP);
+                curses->repaint();
+            };
+            keys.onContinue = [&] { curses->repaint(); };
+        }
         std::array<std::unique_ptr<pc::Line>, 5> lines;
         std::unique_ptr<RecordingLine> recorder;
-        pc::Machine machine(host, display, *keyboard);
-        machine.setMonochrome(o.mono);
+        pc::Machine machine(host, *display, keys);
+        machine.setMonochrome(o.mono || (curses && curses->monochrome()));
         for (int n = 1; n <= 4; ++n) {
             if (o.com[size_t(n)].empty()) continue;
             lines[size_t(n)] = makeLine(o.com[size_t(n)]);
@@ -83,6 +110,7 @@ int runZemu(int argc, const char* const* argv) {
             snapRow = r.dh();
         };
         int code = machine.run([&] { runProgram(t); });
+        if (curses) curses->end();  // the user's terminal first, then anything printed
         std::string out;
         if (o.dump == "text") out = dumpText(snapshot.data());
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), snapCol, snapRow);
