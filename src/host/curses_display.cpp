@@ -260,7 +260,9 @@ void CursesDisplay::drawNotice() {
 
 void CursesDisplay::sendCursorStyle(int style) {
     if (style == cursorStyleSent_ || cursorStyle_.empty()) return;
-    putp(tiparm(cursorStyle_.c_str(), style));
+    // Straight to the terminal: putp would go through stdio's buffer, out
+    // of order with curses' own output.
+    if (const char* s = tiparm(cursorStyle_.c_str(), style)) writeAll(outFd_, s);
     cursorStyleSent_ = style;
 }
 
@@ -335,7 +337,7 @@ void CursesDisplay::bell() {
 
 void CursesDisplay::leaveFullScreen() {
     if (!active_) return;
-    if (cursorStyleSent_ >= 0 && !cursorReset_.empty()) putp(cursorReset_.c_str());
+    if (cursorStyleSent_ >= 0) writeAll(outFd_, cursorReset_);
     cursorStyleSent_ = -1;
     cursorVisibility_ = -1;
     endwin();
