@@ -61,8 +61,8 @@ constexpr std::array<uint8_t, kStatusLength> makeStatusText() {
     put(" ALT-0 ");
     return n == kStatusLength ? s : std::array<uint8_t, kStatusLength>{};
 }
-constexpr auto kStatusText = makeStatusText();
-static_assert(kStatusText[0] == 0xFF && kStatusText[kStatusPageDigit] == '0' && kStatusText[77] == ' ');
+constexpr auto statusText = makeStatusText();
+static_assert(statusText[0] == 0xFF && statusText[kStatusPageDigit] == '0' && statusText[77] == ' ');
 
 // 020 and RS F P: the column takes effect before the row byte arrives.
 void cursorColumn(Terminal& t, uint8_t b) {
@@ -107,7 +107,7 @@ void readBack(Terminal& t, uint8_t b) {
         std::copy(t.line25Text.begin(), t.line25Text.end(), reply.begin());
     } else if (b == '1') {
         n = kStatusLength;
-        std::copy(kStatusText.begin(), kStatusText.end(), reply.begin());
+        std::copy(statusText.begin(), statusText.end(), reply.begin());
         reply[kStatusPageDigit] = t.currentPage;
     }
     for (size_t i = 0; i < n; ++i) sendByte(t, reply[i]);

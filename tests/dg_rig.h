@@ -1,0 +1,55 @@
+// A Rig for the DG interpreter: the serial driver installed so replies
+// reach the line, and a printer on LPT1 that records what was printed.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "emulation/emulator.h"
+#include "screen/text_page.h"
+#include "support.h"
+
+namespace zemu::test {
+
+class RecordedPrinter : public pc::Printer {
+public:
+    bool write(const uint8_t* data, size_t n) override {
+        got.append(reinterpret_cast<const char*>(data), n);
+        return true;
+    }
+    std::string got;
+};
+
+struct DgRig : Rig {
+    RecordedPrinter printer;
+
+    DgRig() {
+        pc.attachPrinter(1, &printer);
+        install();
+    }
+    // What the host has received so far.
+    const std::string& sent() {
+        pc.int28();
+        return line.sent;
+    }
+    const std::string& printed() {
+        pc.int28();
+        return printer.got;
+    }
+    void at(int col, int row) {
+        t.cursorCol = uint8_t(col);
+        t.cursorRow = uint8_t(row);
+    }
+    // Writes text straight into row r from column 1 with attribute 0Fh.
+    void put(int r, std::string_view text, uint16_t attribute = 0x0F00) {
+        for (size_t i = 0; i < text.size(); ++i)
+            writeCell(t, cellOffset(unsigned(i + 1), unsigned(r)), uint16_t(attribute | uint8_t(text[i])));
+    }
+    // The hardware cursor as the BIOS keeps it, 1-based.
+    std::pair<int, int> hardwareCursor() {
+        uint16_t w = pc.peekWord(0x40, 0x50);
+        return {(w & 0xFF) + 1, (w >> 8) + 1};
+    }
+    std::pair<int, int> cursor() const { return {t.cursorCol, t.cursorRow}; }
+};
+
+}  // namespace zemu::test
