@@ -111,14 +111,13 @@ TEST(ReceiveRing, XoffWithThe200thByteAndXonWhenEmpty) {
     std::string data;
     for (int i = 0; i < 199; ++i) data += char('A' + i % 26);
     rig.line.hostSends(data);
-    rig.pc.int28();  // the line delivers; the interrupts fill the ring
+    rig.settle();  // the line delivers; the interrupts fill the ring
     // Some of the bytes are taken before the 200th arrives: it still counts.
     std::string got;
     for (int i = 0; i < 50; ++i) got += char(takeReceivedByte(rig.t));
     EXPECT_EQ(rig.line.sent.find('\x13'), std::string::npos);
     rig.line.hostSends("Z");
-    rig.pc.int28();
-    rig.pc.int28();
+    rig.settle();
     EXPECT_EQ(rig.line.sent, "\x13");
     got += drain(rig);
     rig.pc.int28();
@@ -133,12 +132,12 @@ TEST(ReceiveRing, BurstLargerThanTheRingArrivesCompleteAndInOrder) {
     for (int i = 0; i < 1000; ++i) data += char(i * 7 + i / 256);
     rig.line.hostSends(data);
     // Nobody drains for a while (set-up mode): the ring fills and holds.
-    for (int i = 0; i < 10; ++i) rig.pc.int28();
+    rig.settle();
     EXPECT_EQ(rig.t.ring.head, 255);
     std::string got;
     while (got.size() < data.size()) {
         got += drain(rig);
-        rig.pc.int28();
+        rig.settle();
     }
     EXPECT_EQ(got, data);
 }
@@ -169,7 +168,7 @@ TEST(SendByte, DrainsReceivedBytesWhileTheTransmitterIsBusy) {
     Rig rig;
     rig.install();
     rig.line.hostSends("abc");
-    rig.pc.int28();
+    rig.settle();
     // Fill the transmit side; the line then refuses three more times.
     rig.line.busyTransmits = 1 << 30;
     for (int i = 0; i < 5000; ++i) rig.pc.outb(rig.t.uartBase, '.');
@@ -185,7 +184,7 @@ TEST(SendByte, NestingIsBoundedAndKeepsTheOrder) {
     rig.install();
     rig.t.sendNesting = kMaxSendNesting;  // as deep as it may go
     rig.line.hostSends("q");
-    rig.pc.int28();
+    rig.settle();
     rig.line.busyTransmits = 1 << 30;
     for (int i = 0; i < 5000; ++i) rig.pc.outb(rig.t.uartBase, '.');
     rig.line.busyTransmits = 2;

@@ -115,6 +115,10 @@ int Rig::run() {
 
 void Rig::install() { installSerialDriver(t, 1); }
 
+void Rig::settle(int idleCalls) {
+    for (int i = 0; i < idleCalls; ++i) pc.int28();
+}
+
 void Rig::feed(std::string_view bytes) {
     for (char c : bytes) emulateByte(t, static_cast<uint8_t>(c));
 }

@@ -148,6 +148,9 @@ struct Rig {
     int run();
     // Installs the serial driver on COM1 the way start-up does.
     void install();
+    // Lets the machine idle until the line has delivered what it can (one
+    // interrupt arrives per window).
+    void settle(int idleCalls = 600);
     // Feeds bytes straight into the emulator.
     void feed(std::string_view bytes);
     // Row text (1-based row), NUL as blank, trailing blanks removed.

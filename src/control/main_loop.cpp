@@ -115,6 +115,9 @@ void idleStep(Terminal& t) {
     pc::Console& con = t.pc.console();
     uint8_t col = con.whereX();
     uint8_t row = con.whereY();
+    // Checked before the idle call too: with every input ended it could
+    // only wait for a signal.
+    if (t.exitOnEof && !receivePending(t) && t.pc.inputFinished()) quitProgram(t);
     t.pc.int28();
     if (!receivePending(t)) {
         placeHardwareCursor(t, col, row);

@@ -15,6 +15,7 @@ constexpr uint16_t kBdaColumns = 0x4A;
 Machine::Machine(HostSystem& host, Display& display, Keyboard& keyboard)
     : host_(host), display_(display), keyboard_(keyboard), console_(*this),
       memory_(new uint8_t[1 << 20]()) {
+    portMap_[0x20] = portMap_[0x21] = kPicDevice;
     for (int n = 0; n < 256; ++n) setVector(uint8_t(n), kBiosIret);
     pokeWord(kBiosDataSegment, kBdaVideoMode, 3);
     pokeWord(kBiosDataSegment, kBdaColumns, 80);
@@ -37,9 +38,11 @@ Machine::~Machine() = default;
 
 void Machine::attachLine(int port, Line* line) {
     if (port < 1 || port > 4) return;
+    for (int r = 0; r < 8; ++r) portMap_[kComBase[port - 1] + r] = line ? uint8_t(kUartDevice + port - 1) : 0;
     if (!line) {
         uarts_[port - 1].reset();
         pokeWord(kBiosDataSegment, uint16_t(2 * (port - 1)), 0);
+        updateIrqLines();
         return;
     }
     auto u = std::make_unique<Uart>(line);
@@ -99,38 +102,17 @@ FarPtr Machine::registerRoutine(RoutineFn fn, void* context) {
     return FarPtr{kProgramCodeSegment, uint16_t(routines_.size())};
 }
 
+void Machine::callVector(uint8_t n) {
+    const uint8_t* v = memory_.get() + n * 4;
+    callRoutine(FarPtr{uint16_t(v[2] | (v[3] << 8)), uint16_t(v[0] | (v[1] << 8))});
+}
+
 void Machine::callRoutine(FarPtr p) {
     if (p.segment == kProgramCodeSegment && p.offset >= 1 && p.offset <= routines_.size()) {
         const Routine& r = routines_[p.offset - 1];
         r.fn(r.context);
     }
     // Anything else is the BIOS's default handler: an IRET.
-}
-
-uint8_t Machine::inb(uint16_t port) {
-    window();
-    if (port == 0x20 || port == 0x21) return pic_.read(port);
-    for (int i = 0; i < 4; ++i)
-        if (uarts_[i] && (port & ~7) == kComBase[i]) {
-            Uart& u = *uarts_[i];
-            uint8_t v = u.read(uint8_t(port & 7));
-            if ((port & 7) == 5 && !(v & 0x20)) waitTransmitter(u);
-            return v;
-        }
-    return 0xFF;  // nothing answers
-}
-
-void Machine::outb(uint16_t port, uint8_t value) {
-    window();
-    if (port == 0x20 || port == 0x21) {
-        pic_.write(port, value);
-        return;
-    }
-    for (int i = 0; i < 4; ++i)
-        if (uarts_[i] && (port & ~7) == kComBase[i]) {
-            uarts_[i]->write(uint8_t(port & 7), value);
-            return;
-        }
 }
 
 void Machine::updateIrqLines() {
@@ -145,11 +127,12 @@ void Machine::updateIrqLines() {
 void Machine::deliverInterrupts() {
     if (deliveryDepth_ > 8) return;  // a handler that never acknowledges
     ++deliveryDepth_;
-    int irq;
-    while (interruptFlag_ && (irq = pic_.deliverable()) >= 0) {
+    // One interrupt per window: the next one waits for the next window.
+    int irq = pic_.deliverable();
+    if (irq >= 0) {
         pic_.acknowledge(irq);
         interruptFlag_ = false;  // the CPU clears IF on entry; IRET restores it
-        callRoutine(vector(uint8_t(Pic::kVectorBase + irq)));
+        callVector(uint8_t(Pic::kVectorBase + irq));
         interruptFlag_ = true;
     }
     --deliveryDepth_;

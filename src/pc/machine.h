@@ -71,14 +71,25 @@ public:
         window();
     }
     bool interruptFlag() const { return interruptFlag_; }
-    uint8_t inb(uint16_t port);
-    void outb(uint16_t port, uint8_t value);
+    uint8_t inb(uint16_t port) {
+        window();
+        unsigned dev = port < kPortMapSize ? portMap_[port] : 0;
+        if (dev >= kUartDevice) return uartRead(dev - kUartDevice, uint8_t(port & 7));
+        return dev == kPicDevice ? pic_.read(port) : 0xFF;  // nothing else answers
+    }
+    void outb(uint16_t port, uint8_t value) {
+        window();
+        unsigned dev = port < kPortMapSize ? portMap_[port] : 0;
+        if (dev >= kUartDevice) uarts_[dev - kUartDevice]->write(uint8_t(port & 7), value);
+        else if (dev == kPicDevice) pic_.write(port, value);
+    }
     FarPtr vector(uint8_t n);
     void setVector(uint8_t n, FarPtr p);
     using RoutineFn = void (*)(void* context);
     // Gives a routine of the program a code address that vectors can hold.
     FarPtr registerRoutine(RoutineFn fn, void* context);
     void callRoutine(FarPtr p);
+    void callVector(uint8_t n);
     // Delivers every hardware interrupt that is due now.
     void window() {
         if (interruptFlag_ && pic_.anyDeliverable()) deliverInterrupts();
@@ -146,6 +157,15 @@ private:
         bool device = false;  // a host character device opened as a file
     };
 
+    static constexpr unsigned kPortMapSize = 0x400;
+    static constexpr uint8_t kPicDevice = 1;
+    static constexpr uint8_t kUartDevice = 2;  // + UART index
+    uint8_t uartRead(unsigned index, uint8_t reg) {
+        Uart& u = *uarts_[index];
+        uint8_t v = u.read(reg);
+        if (reg == 5 && !(v & 0x20)) waitTransmitter(u);
+        return v;
+    }
     void deliverInterrupts();
     void updateIrqLines();
     static void irqChangedThunk(void* ctx) { static_cast<Machine*>(ctx)->updateIrqLines(); }
@@ -166,6 +186,7 @@ private:
     std::unique_ptr<uint8_t[]> memory_;
     bool interruptFlag_ = true;
     Pic pic_;
+    std::array<uint8_t, kPortMapSize> portMap_{};
     std::array<std::unique_ptr<Uart>, 4> uarts_{};
     std::array<Printer*, 4> printers_{};
     std::array<std::vector<uint8_t>, 4> printBuffers_{};

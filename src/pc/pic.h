@@ -30,15 +30,14 @@ public:
 
     // The IRQ that would be delivered now, or -1.
     int deliverable() const {
-        uint8_t ready = uint8_t(irr_ & ~imr_);
+        unsigned ready = irr_ & ~imr_ & 0xFFu;
         if (!ready) return -1;
-        for (int i = 0; i < 8; ++i) {
-            if (isr_ & (1 << i)) return -1;  // an equal or higher priority is in service
-            if (ready & (1 << i)) return i;
-        }
-        return -1;
+        int irq = __builtin_ctz(ready);
+        // An equal or higher priority in service holds it back.
+        if (isr_ && __builtin_ctz(isr_) <= irq) return -1;
+        return irq;
     }
-    bool anyDeliverable() const { return (irr_ & ~imr_) != 0 && deliverable() >= 0; }
+    bool anyDeliverable() const { return (irr_ & ~imr_ & 0xFFu) != 0 && deliverable() >= 0; }
 
     void acknowledge(int irq) { isr_ = uint8_t(isr_ | (1 << irq)); }
 

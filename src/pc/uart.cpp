@@ -3,16 +3,16 @@
 namespace zemu::pc {
 
 namespace {
-constexpr uint8_t LsrDataReady = 0x01;
-constexpr uint8_t LsrOverrun = 0x02;
-constexpr uint8_t LsrThrEmpty = 0x20;
-constexpr uint8_t LsrTxEmpty = 0x40;
 constexpr uint8_t LcrDlab = 0x80;
 constexpr uint8_t McrDtr = 0x01, McrRts = 0x02, McrOut2 = 0x08;
 constexpr uint8_t IerReceive = 0x01, IerTransmit = 0x02;
 }  // namespace
 
-Uart::Uart(Line* line) : line_(line), wire_(kWireCapacity) { tx_.reserve(kTxCapacity + 64); }
+Uart::Uart(Line* line) : line_(line), wire_(kWireCapacity) {
+    tx_.reserve(kTxCapacity + 64);
+    // No change is pending at power-on: the delta bits start clear.
+    if (line_) lastMsr_ = uint8_t(line_->modemStatus() & 0xF0);
+}
 
 void Uart::loadReceiveBuffer() {
     if (dataReady_ || wireStart_ == wireEnd_) return;
@@ -30,18 +30,16 @@ void Uart::updateIrq() {
     }
 }
 
-uint8_t Uart::read(uint8_t reg) {
+void Uart::receiveBufferEmptied() {
+    dataReady_ = false;
+    wireStart_ = wireEnd_ = 0;
+    pull();
+    updateIrq();
+}
+
+uint8_t Uart::readOther(uint8_t reg) {
     switch (reg & 7) {
-    case 0:
-        if (lcr_ & LcrDlab) return dll_;
-        {
-            uint8_t b = rbr_;
-            dataReady_ = false;
-            loadReceiveBuffer();
-            if (wireStart_ == wireEnd_ && !dataReady_) pull();
-            updateIrq();
-            return b;
-        }
+    case 0: return dll_;
     case 1: return (lcr_ & LcrDlab) ? dlm_ : ier_;
     case 2: {
         uint8_t iir = 0x01;
@@ -55,15 +53,7 @@ uint8_t Uart::read(uint8_t reg) {
     }
     case 3: return lcr_;
     case 4: return mcr_;
-    case 5: {
-        uint8_t lsr = dataReady_ ? LsrDataReady : 0;
-        if (overrun_) lsr |= LsrOverrun;
-        overrun_ = false;
-        if (transmitFull()) flush();
-        if (!transmitFull()) lsr |= LsrThrEmpty;
-        if (tx_.empty()) lsr |= LsrTxEmpty;
-        return lsr;
-    }
+    case 5: return readLineStatus();
     case 6: {
         uint8_t lines = line_ ? line_->modemStatus() & 0xF0 : 0;
         uint8_t delta = uint8_t(((lines ^ lastMsr_) >> 4) & 0x0B);
@@ -75,7 +65,7 @@ uint8_t Uart::read(uint8_t reg) {
     }
 }
 
-void Uart::write(uint8_t reg, uint8_t value) {
+void Uart::writeOther(uint8_t reg, uint8_t value) {
     switch (reg & 7) {
     case 0:
         if (lcr_ & LcrDlab) {

@@ -11,8 +11,19 @@ class Uart {
 public:
     explicit Uart(Line* line);
 
-    uint8_t read(uint8_t reg);
-    void write(uint8_t reg, uint8_t value);
+    // The receive buffer and line status are read once per byte: inline.
+    uint8_t read(uint8_t reg) {
+        if (reg == 0 && !(lcr_ & 0x80)) return readReceiveBuffer();
+        if (reg == 5) return readLineStatus();
+        return readOther(reg);
+    }
+    void write(uint8_t reg, uint8_t value) {
+        if (reg == 0 && !(lcr_ & 0x80) && !(ier_ & 0x02) && tx_.size() + 1 < kTxCapacity) {
+            tx_.push_back(value);
+            return;
+        }
+        writeOther(reg, value);
+    }
 
     // Interrupt request output, already gated by MCR OUT2.
     bool irq() const { return irq_; }
@@ -34,6 +45,29 @@ private:
     static constexpr size_t kWireCapacity = 1 << 16;
     static constexpr size_t kTxCapacity = 4096;
 
+    uint8_t readReceiveBuffer() {
+        uint8_t b = rbr_;
+        if (wireStart_ != wireEnd_) {
+            rbr_ = wire_[wireStart_++];  // the next byte: still data ready, no change of IRQ
+            return b;
+        }
+        receiveBufferEmptied();
+        return b;
+    }
+    uint8_t readLineStatus() {
+        uint8_t lsr = dataReady_ ? 0x01 : 0x00;
+        if (overrun_) {
+            lsr |= 0x02;
+            overrun_ = false;
+        }
+        if (transmitFull()) flush();
+        if (!transmitFull()) lsr |= 0x20;
+        if (tx_.empty()) lsr |= 0x40;
+        return lsr;
+    }
+    void receiveBufferEmptied();
+    uint8_t readOther(uint8_t reg);
+    void writeOther(uint8_t reg, uint8_t value);
     void loadReceiveBuffer();
     void updateIrq();
     void applyLineSettings();

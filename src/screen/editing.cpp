@@ -1,5 +1,6 @@
 #include "screen/editing.h"
 
+#include <array>
 #include <cstring>
 
 #include "screen/text_page.h"
@@ -9,13 +10,16 @@ namespace zemu {
 namespace {
 constexpr int kRowBytes = 160;
 
-void copyBlankLine(Terminal& t, int row) {
-    uint8_t* p = t.page + (row - 1) * kRowBytes;
-    for (int c = 0; c < 80; ++c) {
-        p[c * 2] = uint8_t(kBlankCell);
-        p[c * 2 + 1] = uint8_t(kBlankCell >> 8);
+constexpr std::array<uint8_t, kRowBytes> blankLine = [] {
+    std::array<uint8_t, kRowBytes> row{};
+    for (int i = 0; i < kRowBytes; i += 2) {
+        row[size_t(i)] = uint8_t(kBlankCell);
+        row[size_t(i + 1)] = uint8_t(kBlankCell >> 8);
     }
-}
+    return row;
+}();
+
+void copyBlankLine(Terminal& t, int row) { std::memcpy(t.page + (row - 1) * kRowBytes, blankLine.data(), kRowBytes); }
 
 uint16_t eraseValue(const Terminal& t, uint16_t fill) { return uint16_t((fill & 0x08FF) | t.currentAttribute); }
 

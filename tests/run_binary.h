@@ -1,0 +1,18 @@
+// Runs the real zemu binary and collects what it wrote.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zemu::test {
+
+struct BinaryResult {
+    int status = -1;  // exit code, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// A file in a fresh temporary directory, removed at the end of the test run.
+std::string tempFile(const std::string& name, const std::string& contents);
+
+}  // namespace zemu::test
