@@ -71,13 +71,13 @@ public:
         window();
     }
     bool interruptFlag() const { return interruptFlag_; }
-    uint8_t inb(uint16_t port) {
+    [[gnu::always_inline]] uint8_t inb(uint16_t port) {
         window();
         unsigned dev = port < kPortMapSize ? portMap_[port] : 0;
         if (dev >= kUartDevice) return uartRead(dev - kUartDevice, uint8_t(port & 7));
         return dev == kPicDevice ? pic_.read(port) : 0xFF;  // nothing else answers
     }
-    void outb(uint16_t port, uint8_t value) {
+    [[gnu::always_inline]] void outb(uint16_t port, uint8_t value) {
         window();
         unsigned dev = port < kPortMapSize ? portMap_[port] : 0;
         if (dev >= kUartDevice) uarts_[dev - kUartDevice]->write(uint8_t(port & 7), value);
@@ -91,7 +91,7 @@ public:
     void callRoutine(FarPtr p);
     void callVector(uint8_t n);
     // Delivers every hardware interrupt that is due now.
-    void window() {
+    [[gnu::always_inline]] void window() {
         if (interruptFlag_ && pic_.anyDeliverable()) deliverInterrupts();
     }
 

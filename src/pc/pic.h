@@ -14,11 +14,7 @@ public:
         if (port & 1) {
             imr_ = value;
         } else if (value == 0x20) {  // non-specific EOI: clear the highest in-service bit
-            for (int i = 0; i < 8; ++i)
-                if (isr_ & (1 << i)) {
-                    isr_ = uint8_t(isr_ & ~(1 << i));
-                    break;
-                }
+            isr_ = uint8_t(isr_ & (isr_ - 1));
         } else if ((value & 0xF8) == 0x60) {  // specific EOI
             isr_ = uint8_t(isr_ & ~(1 << (value & 7)));
         }
@@ -37,7 +33,11 @@ public:
         if (isr_ && __builtin_ctz(isr_) <= irq) return -1;
         return irq;
     }
-    bool anyDeliverable() const { return (irr_ & ~imr_ & 0xFFu) != 0 && deliverable() >= 0; }
+    bool anyDeliverable() const {
+        unsigned ready = irr_ & ~imr_ & 0xFFu;
+        // Lowest set bit of ready must be of higher priority than any in service.
+        return ready && (!isr_ || (ready & -ready) < (isr_ & -isr_));
+    }
 
     void acknowledge(int irq) { isr_ = uint8_t(isr_ | (1 << irq)); }
 
