@@ -16,6 +16,7 @@ using namespace std::string_literals;
 const std::string kReply = "\x1b[?1;2c";
 constexpr uint16_t kFilled = 0x0778;  // 'x' in normal white: the prepared screen
 constexpr uint16_t kErased = 0x0F20;  // eraseCell under attribute 0x0700
+constexpr uint16_t kBlank = 0x0720;   // the page as the machine powers on
 
 class RecordingPrinter : public pc::Printer {
 public:
@@ -61,6 +62,9 @@ struct Case {
     int bells = 0;
 };
 
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::string xs(int n) { return std::string(size_t(n), 'x'); }
 
 const Case kCases[] = {
@@ -103,6 +107,7 @@ const Case kCases[] = {
     {.name = "NextLine", .input = "\x1b[2E", .col = 10, .row = 5, .endCol = 1, .endRow = 7},
     {.name = "NextLineZeroIsOne", .input = "\x1b[0E", .col = 10, .row = 5, .endCol = 1, .endRow = 6},
     {.name = "NextLineClampsAtRow24", .input = "\x1b[10E", .col = 10, .row = 20, .endCol = 1, .endRow = 24},
+    {.name = "NextLineNegativeCountClamps", .input = "\x1b[-1E", .col = 10, .row = 5, .endCol = 1, .endRow = 24},
     {.name = "PreviousLine", .input = "\x1b[F", .col = 10, .row = 5, .endCol = 1, .endRow = 4},
     {.name = "PreviousLineClampsAtRow1", .input = "\x1b[9F", .col = 10, .row = 5, .endCol = 1, .endRow = 1},
     {.name = "LinePositionKeepsTheColumn", .input = "\x1b[12d", .col = 10, .row = 5, .endCol = 10, .endRow = 12},
@@ -152,6 +157,8 @@ const Case kCases[] = {
      .rows = {{4, xs(80)}, {5, std::string(9, ' ') + xs(71)}, {6, xs(80)}}},
     {.name = "EraseLineEnd", .input = "\x1b[K", .col = 10, .row = 5, .screen = Screen::Filled,
      .cells = {{10, 5, kErased}, {80, 5, kErased}}, .rows = {{5, xs(9)}, {6, xs(80)}}},
+    {.name = "EraseLineOtherValue", .input = "\x1b[3K", .col = 10, .row = 5, .screen = Screen::Filled,
+     .unchanged = true},
     {.name = "EraseWholeLine", .input = "\x1b[2K", .col = 10, .row = 5, .screen = Screen::Filled,
      .endCol = 10, .endRow = 5, .rows = {{4, xs(80)}, {5, ""}, {6, xs(80)}}},
     {.name = "EraseForcesProtectedCells", .input = "\x1b[2K", .col = 1, .row = 4, .screen = Screen::Protected,
@@ -161,15 +168,15 @@ const Case kCases[] = {
 
     // Rejected sequences
     {.name = "PrivateSequenceDrawn", .input = "\x1b[?25h", .col = 10, .row = 5, .endCol = 12, .endRow = 5,
-     .endAttribute = 0x0700, .cells = {{10, 5, 0x783F}, {11, 5, 0x7868}, {12, 5, 0}}},
+     .endAttribute = 0x0700, .cells = {{10, 5, 0x783F}, {11, 5, 0x7868}, {12, 5, kBlank}}},
     {.name = "EscapeSequenceDrawn", .input = "\x1b" "7", .col = 10, .row = 5, .endCol = 12, .endRow = 5,
      .cells = {{10, 5, 0x781B}, {11, 5, 0x7837}}},
     {.name = "UnknownFinalDrawnAlone", .input = "\x1b[5n", .col = 10, .row = 5, .endCol = 11, .endRow = 5,
-     .cells = {{10, 5, 0x786E}, {11, 5, 0}}},
+     .cells = {{10, 5, 0x786E}, {11, 5, kBlank}}},
     {.name = "QuestionMarkRestartsAsPrivate", .input = "\x1b[5?3h", .endCol = 3, .endRow = 1,
      .cells = {{1, 1, 0x783F}, {2, 1, 0x7868}}},
     {.name = "RejectedAtTheRightMarginStays", .input = "\x1b[?1l", .col = 80, .row = 5, .endCol = 80,
-     .endRow = 5, .cells = {{79, 5, 0}, {80, 5, 0x786C}, {1, 6, 0}}},
+     .endRow = 5, .cells = {{79, 5, kBlank}, {80, 5, 0x786C}, {1, 6, kBlank}}},
     {.name = "EscInsideASequenceStartsNothing", .input = "\x1b[\x1b[H", .col = 10, .row = 5, .endCol = 13,
      .endRow = 5, .cells = {{10, 5, 0x781B}, {11, 5, 0x075B}, {12, 5, 0x0748}}},
     {.name = "BelInsideASequenceIsDrawn", .input = "\x1b[\a", .endCol = 2, .endRow = 1,
@@ -237,12 +244,20 @@ TEST_P(AnsiScript, Runs) {
     }
     rig.pc.int28();
 
-    if (c.endCol) EXPECT_EQ(rig.t.cursorCol, c.endCol);
-    if (c.endRow) EXPECT_EQ(rig.t.cursorRow, c.endRow);
-    if (c.endAttribute >= 0) EXPECT_EQ(rig.t.currentAttribute, c.endAttribute);
+    if (c.endCol) {
+        EXPECT_EQ(rig.t.cursorCol, c.endCol);
+    }
+    if (c.endRow) {
+        EXPECT_EQ(rig.t.cursorRow, c.endRow);
+    }
+    if (c.endAttribute >= 0) {
+        EXPECT_EQ(rig.t.currentAttribute, c.endAttribute);
+    }
     for (const auto& e : c.cells) EXPECT_EQ(rig.cell(e.col, e.row), e.cell) << "column " << e.col << " row " << e.row;
     for (const auto& e : c.rows) EXPECT_EQ(rig.row(e.row), e.text) << "row " << e.row;
-    if (c.unchanged) EXPECT_TRUE(std::equal(before.begin(), before.end(), rig.t.page));
+    if (c.unchanged) {
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), rig.t.page));
+    }
     if (c.everyCell >= 0) {
         int wrong = 0;
         for (int r = 1; r <= 24; ++r)
@@ -278,6 +293,17 @@ TEST(AnsiInterpreter, ParametersKeepTheirValuesAfterTheSequence) {
     EXPECT_EQ(rig.t.ansiParams[1], 0);
     EXPECT_EQ(rig.t.ansiParams[3], 300);
     EXPECT_TRUE(rig.t.ansiParamText.empty());
+}
+
+// A state the DG interpreter left when the terminal type changed.
+TEST(AnsiInterpreter, UnknownStateStartsAfreshInGround) {
+    Rig rig;
+    rig.t.terminalType = 0;
+    rig.t.parserState = 9;
+    rig.feed("A");
+    EXPECT_EQ(rig.t.parserState, 0);
+    EXPECT_EQ(rig.cell(1, 1), 0x0F41);
+    EXPECT_EQ(rig.t.cursorCol, 2);
 }
 
 TEST(AnsiInterpreter, EndlessParameterListStaysInBounds) {
@@ -331,7 +357,7 @@ TEST_P(AnsiReplyEcho, DrawsQuestionMarkAndCInTheMarkingAttribute) {
     rig.t.localMode = c.localMode;
     rig.t.halfDuplex = c.halfDuplex;
     rig.t.terminalType = 0;
-    rig.t.macroStrings[0] = "";
+    rig.t.macroStrings[0].clear();
     rig.line.hostSends("\x1b[c");
     EXPECT_EQ(rig.run(), 0);
     EXPECT_EQ(rig.line.sent, c.sent);

@@ -108,7 +108,8 @@ void backOverProtected(Terminal& t) {
         if (!cursorBackward(t)) break;
 }
 
-// P1 counts the steps: 0, 1 and negative values move once.
+// P1 counts the steps: 0, 1 and negative values move once. The count is
+// kept apart from P1 so that -32768 cannot wrap round into 32767 steps.
 template <typename Step>
 void repeatSteps(Terminal& t, Step step) {
     int n = param(t, 1);
@@ -155,9 +156,9 @@ void previousLine(Terminal& t) {  // CPL
     t.cursorCol = 1;
 }
 
-void cursorPosition(Terminal& t) {  // CUP, HVP: 0 stands for 1
-    t.cursorRow = clampRow(t, std::max<int>(low8(param(t, 1)), 1));
-    t.cursorCol = clampCol(t, std::max<int>(low8(param(t, 2)), 1));
+void cursorPosition(Terminal& t) {  // CUP, HVP: the clamp turns 0 into 1
+    t.cursorRow = clampRow(t, low8(param(t, 1)));
+    t.cursorCol = clampCol(t, low8(param(t, 2)));
 }
 
 void linePosition(Terminal& t) {  // VPA

@@ -48,7 +48,8 @@ void collectAnsiParam(Terminal& t, uint8_t b) {
         return;
     }
     if (t.ansiParamText.empty() && t.ansiParamCount < kIgnoredParam) ++t.ansiParamCount;
-    t.ansiParamText.append(b);  // past 255 characters the text stays as it is
+    // Past 255 characters the text, and so the value, stays as it is.
+    if (!t.ansiParamText.append(b)) return;
     storeParam(t, t.ansiParamCount, ansiParamValue(t.ansiParamText.begin(), t.ansiParamText.size()));
 }
 
