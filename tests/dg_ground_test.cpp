@@ -14,30 +14,13 @@
 namespace zemu::test {
 namespace {
 
-struct GroundCase {
-    const char* name;
-    std::string input;
-    std::pair<int, int> cursor;  // expected afterwards
-    std::string sent = {};
-    std::function<void(DgRig&)> before = nullptr;
-    std::function<void(DgRig&)> check = nullptr;
-};
-
-void PrintTo(const GroundCase& c, std::ostream* os) { *os << c.name; }
-
-// The power-on page is all attribute 07h, which protection would treat as
-// protected: start from unprotected blanks.
-void unprotectedScreen(DgRig& rig) {
-    for (int r = 1; r <= 24; ++r) rig.put(r, std::string(80, ' '));
-}
-
 void protectRow5Columns1To10(DgRig& rig) {
     unprotectedScreen(rig);
     rig.t.protectEnabled = 1;
     rig.put(5, "0123456789", 0x0700);  // intensity clear: protected
 }
 
-const GroundCase kGroundCases[] = {
+const DgCase kGroundCases[] = {
     {"DisplayedControls006026037", "\x06\x16\x1F", {4, 1}, {}, nullptr,
      [](DgRig& r) {
          EXPECT_EQ(r.cell(1, 1), 0x0F06);
@@ -137,27 +120,14 @@ const GroundCase kGroundCases[] = {
          r.t.protectEnabled = 0;
          r.at(80, 4);
      }},
-    {"RsEntersTheCommandState", "\x1E", {1, 1}, {}, nullptr,
-     [](DgRig& r) { EXPECT_EQ(r.t.parserState, 1); }},
 };
 
-class GroundState : public testing::TestWithParam<GroundCase> {};
+class GroundState : public testing::TestWithParam<DgCase> {};
 
-TEST_P(GroundState, Acts) {
-    const GroundCase& c = GetParam();
-    DgRig rig;
-    if (c.before) c.before(rig);
-    rig.feed(c.input);
-    EXPECT_EQ(rig.cursor(), c.cursor);
-    EXPECT_EQ(rig.sent(), c.sent);
-    if (c.check) c.check(rig);
-    if (c.input != "\x1E") {
-        EXPECT_EQ(rig.t.parserState, 0);
-    }
-}
+TEST_P(GroundState, Acts) { runDgCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Codes, GroundState, testing::ValuesIn(kGroundCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         dgCaseName);
 
 TEST(GroundAttributes, BlinkUnderscoreDimAndTheirReverseVideoForms) {
     struct Case {

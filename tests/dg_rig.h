@@ -1,8 +1,12 @@
 // A Rig for the DG interpreter: the serial driver installed so replies
 // reach the line, and a printer on LPT1 that records what was printed.
 #pragma once
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "emulation/emulator.h"
 #include "screen/text_page.h"
@@ -51,5 +55,36 @@ struct DgRig : Rig {
     }
     std::pair<int, int> cursor() const { return {t.cursorCol, t.cursorRow}; }
 };
+
+// One row of a script table: bytes in, then the cursor, the bytes the host
+// received, the parser back in ground, and whatever else check looks at.
+struct DgCase {
+    const char* name;
+    std::string input;
+    std::pair<int, int> cursor;
+    std::string sent = {};
+    std::function<void(DgRig&)> before = nullptr;
+    std::function<void(DgRig&)> check = nullptr;
+};
+
+inline void PrintTo(const DgCase& c, std::ostream* os) { *os << c.name; }
+
+inline void runDgCase(const DgCase& c) {
+    DgRig rig;
+    if (c.before) c.before(rig);
+    rig.feed(c.input);
+    EXPECT_EQ(rig.cursor(), c.cursor);
+    EXPECT_EQ(rig.sent(), c.sent);
+    EXPECT_EQ(rig.t.parserState, 0);
+    if (c.check) c.check(rig);
+}
+
+// The power-on page is all attribute 07h, which protection would treat as
+// protected: start from unprotected blanks.
+inline void unprotectedScreen(DgRig& rig) {
+    for (int r = 1; r <= 24; ++r) rig.put(r, std::string(80, ' '));
+}
+
+inline std::string dgCaseName(const testing::TestParamInfo<DgCase>& info) { return info.param.name; }
 
 }  // namespace zemu::test
