@@ -110,6 +110,7 @@ public:
     std::map<std::string, std::string> files;  // path -> contents
     std::vector<std::string> devices;           // paths that are character devices
     std::vector<std::string> readOnly;          // paths that refuse writing
+    std::vector<std::string> failingWrites;     // paths that open but fail every write (a full disk)
     std::string standardError;
     bool stderrWorks = true;
     std::vector<std::string> executed;
