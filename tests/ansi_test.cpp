@@ -325,6 +325,8 @@ TEST(AnsiInterpreter, ReplyIsCompleteWhenBytesArriveDuringIt) {
     rig.t.terminalType = 0;
     rig.line.hostSends("\x1b[2;3H\x1b[7");
     rig.pc.int28();
+    // Keep the transmitter busy, so that sendByte drains the ring (the host's
+    // bytes above) while it waits to send the reply.
     rig.line.busyTransmits = 1 << 30;
     for (int i = 0; i < 5000; ++i) rig.pc.outb(rig.t.uartBase, '.');
     rig.line.busyTransmits = 100;
