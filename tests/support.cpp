@@ -76,6 +76,7 @@ long FakeHost::readFile(int id, uint8_t* buf, size_t n) {
 long FakeHost::writeFile(int id, const uint8_t* buf, size_t n) {
     auto it = open_.find(id);
     if (it == open_.end() || !it->second.writable) return -1;
+    if (std::find(failingWrites.begin(), failingWrites.end(), it->second.path) != failingWrites.end()) return -1;
     std::string& f = files[it->second.path];
     if (it->second.append) it->second.pos = long(f.size());
     if (size_t(it->second.pos) > f.size()) f.resize(size_t(it->second.pos));

@@ -64,6 +64,7 @@ void runProgram(Terminal& t) {
     processCommandLine(t);
     t.page = t.pc.pointer(t.videoSegment, 0);
     if (t.outputSelector == 0) openPrintFile(t);
+    t.printReportsOnScreen = true;  // from here on standard error is not in sight
     placeHardwareCursor(t, 50, 25);
     con.write(kHint);
     if (t.currentPort < 1 || t.currentPort > 4 || !installSerialDriver(t, t.currentPort)) refuseAbsentPort(t);
@@ -88,7 +89,7 @@ void mainLoop(Terminal& t) {
                         runSetupMode(t);
                         break;  // back to the loop entry
                     }
-                    if (k >= 120 && k <= 128) {
+                    if (isMacroKey(k)) {
                         sendAll(t, macroForKey(t, k));
                     } else {
                         std::string_view def = keyDefinition(t, k);
@@ -129,6 +130,7 @@ void quitProgram(Terminal& t) {
     t.pc.announceEnding();
     t.pc.console().clearScreen();
     setCursorShape(t, t.savedCursorShape);
+    t.printReportsOnScreen = false;  // the screen is gone
     if (t.outputSelector == 0) closePrintFile(t);
     t.pc.dosExit(0);
 }
@@ -138,6 +140,8 @@ void shellEscape(Terminal& t) {
     saveScreenPage(t);
     con.clearScreen();
     con.writeLine(kShellNotice);
+    // What was printed so far is in the file while the shell runs.
+    flushPrintFile(t);
     t.pc.dosExec("C:\\COMMAND.COM", "");
     restoreScreenPage(t);
 }

@@ -8,9 +8,13 @@
 namespace zemu {
 
 void printByte(Terminal& t, uint8_t c);
-// Binds printFile to outputName and opens it for appending. Returns false
-// when it could not be opened.
+// Binds printFile to outputName and opens it for appending: the name must
+// be an existing file or a device. A file still open is closed first.
+// Returns false (after reporting it) when it could not be opened.
 bool openPrintFile(Terminal& t);
+// Writes a disk file's buffered bytes now, keeping it open.
+void flushPrintFile(Terminal& t);
+// Writes what is buffered and closes; nothing happens when it is not open.
 void closePrintFile(Terminal& t);
 
 }  // namespace zemu

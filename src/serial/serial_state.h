@@ -77,6 +77,12 @@ struct PrintState {
     int16_t outputSelector = 1;
     PString<22> outputName{"LPT1"};
     PrintFile printFile{};
+    // Once start-up is over, print failures are shown on row 25 instead
+    // of standard error.
+    bool printReportsOnScreen = false;
+    // Writes a disk file's buffered bytes on every end path.
+    pc::FarPtr printEndHandler{};
+    pc::FarPtr printOldEndHandler{};
 };
 
 }  // namespace zemu
