@@ -6,6 +6,7 @@
 
 #include "control/main_loop.h"
 #include "run_binary.h"
+#include "serial/print_output.h"
 #include "serial/driver.h"
 #include "support.h"
 
@@ -25,10 +26,13 @@ struct SetupRig : Rig {
         pc.onEnding = [this] {
             endScreen.assign(pc.textPage(), pc.textPage() + pc::kPageBytes);
             lineAtEnd = line.settings;
+            printOpenAtEnd = t.printFile.open;
+            printDeviceAtEnd = t.printFile.device;
         };
         return pc.run([this] { runProgram(t); });
     }
     pc::LineSettings lineAtEnd{};
+    bool printOpenAtEnd = false, printDeviceAtEnd = false;
 };
 
 std::string h(int n) { return std::string(size_t(n), '\xCD'); }
@@ -310,6 +314,85 @@ TEST(SetupOutput, AnswersForPortsAndTheAnswersThatKeepTheDestination) {
         if (c.notice.empty()) EXPECT_EQ(rig.endRow(7), inside("")) << c.answer;
         else EXPECT_NE(rig.endRow(7).find(c.notice), std::string::npos) << c.answer << ": " << rig.endRow(7);
         EXPECT_EQ(rig.endRow(12).substr(3, 14), "Output to " + c.name) << c.answer;
+    }
+}
+
+TEST(SetupOutput, FileAndDeviceAnswersOpenTheDestinationOrKeepTheOldOne) {
+    struct Case {
+        std::string answer;
+        bool fromFile;  // the destination before is the file "old.txt"
+        int16_t selector;
+        std::string name;
+        bool device;
+        std::string notice;
+    } cases[] = {
+        {"LPT5", false, 0, "5", false, ""},
+        {"0", false, 0, "0", false, ""},
+        {"prn", false, 0, "prn", true, ""},
+        {"Print.Log", false, 0, "Print.Log", false, ""},  // host names keep their case
+        {"lptx", false, 0, "x", false, ""},
+        {"nosuch.txt", false, 3, "LPT3", false, "Cannot open nosuch.txt"},
+        {"nosuch.txt", true, 0, "old.txt", false, "Cannot open nosuch.txt"},
+        {"old.txt", true, 0, "old.txt", false, ""},
+        {"", true, 0, "old.txt", false, ""},
+        {"LPT", true, 0, "old.txt", false, "needs a port number"},
+    };
+    for (const auto& c : cases) {
+        SetupRig rig("o" + c.answer + "\r");
+        for (std::string f : {"5", "0", "Print.Log", "x", "old.txt"}) rig.host.files[f] = "";
+        if (c.fromFile) {
+            rig.t.outputSelector = 0;
+            rig.t.outputName.assign("old.txt");
+        } else {
+            rig.t.outputSelector = 3;
+            rig.t.outputName.assign("LPT3");
+        }
+        rig.run();
+        EXPECT_EQ(rig.t.outputSelector, c.selector) << c.answer;
+        EXPECT_EQ(rig.t.outputName.str(), c.name) << c.answer;
+        EXPECT_EQ(rig.endRow(12).substr(3, 10 + c.name.size()), "Output to " + c.name) << c.answer;
+        EXPECT_EQ(rig.printOpenAtEnd, c.selector == 0) << c.answer;
+        EXPECT_EQ(rig.printDeviceAtEnd, c.device) << c.answer;
+        if (c.notice.empty()) EXPECT_EQ(rig.endRow(7), inside("")) << c.answer;
+        else EXPECT_NE(rig.endRow(7).find(c.notice), std::string::npos) << c.answer << ": " << rig.endRow(7);
+    }
+}
+
+TEST(SetupOutput, LeavingAFileDestinationClosesItFirst) {
+    struct Case {
+        std::string answer;
+        std::string oldFile;  // what old.txt holds after the command
+    } cases[] = {
+        {"lpt2", "ab"}, {"com1", "ab"}, {"new.txt", "ab"}, {"old.txt", "ab"},
+        {"nosuch.txt", "ab"},  // and opened again
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.host.files["old.txt"] = "";
+        rig.host.files["new.txt"] = "";
+        rig.t.outputSelector = 0;
+        rig.t.outputName.assign("old.txt");
+        rig.keyboard.press(kAlt0);
+        rig.keyboard.type("o" + c.answer + "\r");
+        int keys = 0;
+        rig.keyboard.beforeKey = [&](const pc::KeyCode&) {
+            // Two bytes wait in the file's buffer when the command runs.
+            if (++keys == 2) {
+                printByte(rig.t, 'a');
+                printByte(rig.t, 'b');
+                EXPECT_EQ(rig.host.files["old.txt"], "") << c.answer;
+            }
+        };
+        bool openWhenEnding = false;
+        std::string oldWhenEnding;
+        // Before the quit closes what is open.
+        rig.pc.onEnding = [&] {
+            openWhenEnding = rig.t.printFile.open;
+            oldWhenEnding = rig.host.files["old.txt"];
+        };
+        rig.pc.run([&] { runProgram(rig.t); });
+        EXPECT_EQ(oldWhenEnding, c.oldFile) << c.answer;
+        EXPECT_EQ(openWhenEnding, rig.t.outputSelector == 0) << c.answer;
     }
 }
 
