@@ -125,6 +125,26 @@ TEST(ReceiveRing, XoffWithThe200thByteAndXonWhenEmpty) {
     EXPECT_EQ(got, data + "Z");
 }
 
+TEST(ReceiveRing, KeepsFillingWhileAChildProgramRuns) {
+    Rig rig;
+    rig.install();
+    std::string data;
+    for (int i = 0; i < 400; ++i) data += char('a' + i % 26);
+    std::string sentDuring;
+    size_t ringDuring = 0;
+    rig.host.onExecute = [&] {
+        rig.line.hostSends(data);
+        for (int i = 0; i < 10; ++i) rig.host.serviceDuringExecute();
+        sentDuring = rig.line.sent;
+        ringDuring = uint8_t(rig.t.ring.head - rig.t.ring.tail);
+    };
+    rig.pc.dosExec("C:\\COMMAND.COM", "");
+    EXPECT_EQ(sentDuring, "\x13");  // the host is held off while the child runs
+    EXPECT_EQ(ringDuring, 255u);
+    rig.settle();
+    EXPECT_EQ(drain(rig), data);
+}
+
 TEST(ReceiveRing, BurstLargerThanTheRingArrivesCompleteAndInOrder) {
     Rig rig;
     rig.install();

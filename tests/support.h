@@ -98,11 +98,16 @@ public:
         standardError.append(reinterpret_cast<const char*>(buf), n);
         return stderrWorks;
     }
-    bool execute(const std::string& program, const std::string& tail) override {
+    bool execute(const std::string& program, const std::string& tail,
+                 const std::function<void()>& service) override {
         executed.push_back(program + (tail.empty() ? "" : " " + tail));
+        serviceDuringExecute = service;
         if (onExecute) onExecute();
+        serviceDuringExecute = nullptr;
         return canExecute;
     }
+    // While onExecute runs: what the real host calls while the child runs.
+    std::function<void()> serviceDuringExecute;
     void wait(const WaitFd*, size_t, int timeoutMs) override;
     uint64_t nowMs() override { return clockMs; }
 

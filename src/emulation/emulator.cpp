@@ -2,13 +2,16 @@
 // replace this.
 #include "emulation/emulator.h"
 
+#include "emulation/ansi.h"
 #include "screen/text_page.h"
 #include "serial/driver.h"
 
 namespace zemu {
 
 void emulateByte(Terminal& t, uint8_t b) {
-    if (b >= 0x20 && b != 0x7F) {
+    if (t.terminalType == 0) {
+        emulateAnsiByte(t, b);
+    } else if (b >= 0x20 && b != 0x7F) {
         putChar(t, b);
         if (t.cursorCol < t.rightMargin) ++t.cursorCol;
     } else if (b == 0x0D) {

@@ -64,7 +64,7 @@ bool PosixHost::closeFile(int id) { return ::close(id) == 0; }
 
 bool PosixHost::writeStandardError(const uint8_t* buf, size_t n) { return writeFile(2, buf, n) == long(n); }
 
-bool PosixHost::execute(const std::string&, const std::string&) {
+bool PosixHost::execute(const std::string&, const std::string&, const std::function<void()>& service) {
     std::string shell = shellCommand;
     if (shell.empty()) {
         const char* s = std::getenv("SHELL");
@@ -77,7 +77,10 @@ bool PosixHost::execute(const std::string&, const std::string&) {
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+        service();  // waits up to 20 ms on the lines
     }
     return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }

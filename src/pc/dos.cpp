@@ -185,8 +185,9 @@ bool Machine::dosExec(const std::string& program, const std::string& tail) {
     window();
     flushOutputs();
     std::string path = upper(program);
+    render();  // what the program put on the screen before handing it over
     display_.suspend();
-    bool ok = host_.execute(path, tail);
+    bool ok = host_.execute(path, tail, [this] { serviceDuringExec(); });
     display_.resume();
     displayDirty_ = true;
     return ok;

@@ -229,6 +229,28 @@ void Machine::pollPeripherals(bool block) {
     offerKeys(quiet);
 }
 
+void Machine::serviceDuringExec() {
+    // The program waits in the exec call, but its interrupt handlers still
+    // take received bytes into its ring (and send XOFF when it fills). The
+    // keyboard belongs to the child meanwhile.
+    HostSystem::WaitFd fds[4];
+    size_t n = 0;
+    for (auto& u : uarts_) {
+        if (!u) continue;
+        u->flush();
+        if (u->hasRoom()) u->pull();
+    }
+    for (int i = 0; i < 4096 && interruptFlag_ && pic_.anyDeliverable(); ++i) deliverInterrupts();
+    for (auto& u : uarts_) {
+        if (!u) continue;
+        u->flush();
+        int fd = u->line()->pollFd();
+        bool wantRead = u->hasRoom() && !u->line()->finished();
+        if (fd >= 0 && (wantRead || u->transmitPending())) fds[n++] = {fd, wantRead, u->transmitPending()};
+    }
+    host_.wait(fds, n, 20);
+}
+
 void Machine::offerKeys(bool linesQuiet) {
     // Scripted keys wait until the lines have nothing more to deliver, one
     // key at a time, so that a run is the same every time.

@@ -170,6 +170,7 @@ private:
     void updateIrqLines();
     static void irqChangedThunk(void* ctx) { static_cast<Machine*>(ctx)->updateIrqLines(); }
     void pollPeripherals(bool block);
+    void serviceDuringExec();
     void offerKeys(bool linesQuiet);
     void waitTransmitter(Uart& u);
     void flushOutputs();

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -120,7 +121,10 @@ public:
     virtual bool closeFile(int id) = 0;
     virtual bool writeStandardError(const uint8_t* buf, size_t n) = 0;
     // Runs a program to its end; false when it could not be started.
-    virtual bool execute(const std::string& program, const std::string& tail) = 0;
+    // Runs a program to its end. While it runs, service() is called at least
+    // every 50 ms: the model's interrupts keep running as on the real machine.
+    virtual bool execute(const std::string& program, const std::string& tail,
+                         const std::function<void()>& service) = 0;
     // Blocks until one of the descriptors is ready, a signal arrives or the
     // timeout (ms, -1 for none) passes.
     struct WaitFd {
