@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "control/main_loop.h"
+#include "emulation/dg_states.h"
 #include "emulation/emulator.h"
 #include "screen/editing.h"
 #include "screen/text_page.h"
@@ -45,8 +46,6 @@ constexpr size_t kNoticeLength = kInsideWidth - 3;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kParityAbove = 32;
-// The DG parser state that drops the next byte it is given.
-constexpr uint8_t kDgDiscardOne = 92;
 constexpr uint8_t kLastTerminalType = 7;
 constexpr uint8_t kLcrDivisorLatch = 0x80;
 
@@ -214,7 +213,8 @@ Notice runCommand(Terminal& t, uint8_t command) {
     case kEsc: quitProgram(t);
     case 'L':
         t.localMode = 1;
-        if (t.parserState == kDgDiscardOne) t.parserState = 0;
+        // The next byte, typed or received, is interpreted again.
+        if (dgState(t) == DgState::DiscardOne) setDgState(t, DgState::Ground);
         t.printPassThrough = 0;
         return {};
     case 'F':
