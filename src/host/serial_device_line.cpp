@@ -37,6 +37,23 @@ speed_t deviceSpeed(uint16_t divisor) {
     return best->code;
 }
 
+void setLineFormat(termios& t, const pc::LineSettings& s) {
+    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+    static constexpr tcflag_t kSize[4] = {CS5, CS6, CS7, CS8};
+    t.c_cflag |= kSize[(s.dataBits < 5 ? 5 : s.dataBits > 8 ? 8 : s.dataBits) - 5];
+    switch (s.parity) {
+    case 'O': t.c_cflag |= PARENB | PARODD; break;
+    case 'E': t.c_cflag |= PARENB; break;
+    case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+    }
+    if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+    speed_t speed = deviceSpeed(s.divisor);
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+}
+
 SerialDeviceLine::SerialDeviceLine(const std::string& path, std::function<void(const std::string&)> notice)
     : path_(path), notice_(std::move(notice)) {
     fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -122,20 +139,7 @@ size_t SerialDeviceLine::transmit(const uint8_t* buf, size_t n) {
 void SerialDeviceLine::configure(const pc::LineSettings& s) {
     if (gone_) return;
     termios t = current_;
-    t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-    static constexpr tcflag_t kSize[4] = {CS5, CS6, CS7, CS8};
-    t.c_cflag |= kSize[(s.dataBits < 5 ? 5 : s.dataBits > 8 ? 8 : s.dataBits) - 5];
-    switch (s.parity) {
-    case 'O': t.c_cflag |= PARENB | PARODD; break;
-    case 'E': t.c_cflag |= PARENB; break;
-    case 'M': t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
-    default: break;
-    }
-    if (s.stopBits == 2) t.c_cflag |= CSTOPB;
-    speed_t speed = deviceSpeed(s.divisor);
-    cfsetispeed(&t, speed);
-    cfsetospeed(&t, speed);
+    setLineFormat(t, s);
     if (tcsetattr(fd_, TCSANOW, &t) != 0) {
         if (errno == EIO || errno == ENXIO || errno == ENODEV) lost(errno);
         return;

@@ -14,6 +14,8 @@ namespace zemu::host {
 
 // The device speed nearest to 115200 / divisor.
 speed_t deviceSpeed(uint16_t divisor);
+// Puts speed, data bits, parity and stop bits of s into t.
+void setLineFormat(termios& t, const pc::LineSettings& s);
 
 class SerialDeviceLine : public pc::Line {
 public:

@@ -106,7 +106,7 @@ size_t TelnetLine::receive(uint8_t* buf, size_t cap) {
         pushOutput();  // answers to what the server asked
     }
     size_t n = std::min(cap, in_.size() - inStart_);
-    std::memcpy(buf, in_.data() + inStart_, n);
+    if (n) std::memcpy(buf, in_.data() + inStart_, n);
     inStart_ += n;
     if (socket_.justClosed() && notice_) notice_(socket_.reason());
     return n;
