@@ -51,8 +51,15 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
 
 std::string usage() {
     return "usage: zemu [options] [DOS switches and definition files]\n"
-           "  --com1=LINE .. --com4=LINE  connect a COM port: file:PATH\n"
-           "  --lpt1=DEST .. --lpt4=DEST  printer: a file (appended to) or |COMMAND\n"
+           "  --com1=LINE .. --com4=LINE  connect a COM port to\n"
+           "                                exec:COMMAND      a program (exec: alone: your shell,\n"
+           "                                                  the default for COM1)\n"
+           "                                telnet:HOST[:PORT] a telnet host\n"
+           "                                tcp:HOST:PORT     a raw TCP connection\n"
+           "                                /dev/ttyS0 ...    a serial device\n"
+           "                                file:PATH         a capture, replayed\n"
+           "  --lpt1=DEST .. --lpt4=DEST  printer: a file (appended to) or |COMMAND;\n"
+           "                              LPT1 defaults to ./zemu-print.txt\n"
            "  --headless                  do not use the terminal; for replays and tests\n"
            "  --keys=FILE                 type the keys of a key script\n"
            "  --sent=PATH                 record every byte sent on COM1\n"

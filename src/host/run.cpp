@@ -13,6 +13,8 @@
 
 #include "control/main_loop.h"
 #include "control/terminal.h"
+#include "emulation/emulator.h"
+#include "host/connections.h"
 #include "host/dump.h"
 #include "host/file_line.h"
 #include "host/headless_display.h"
@@ -23,9 +25,11 @@
 namespace zemu::host {
 
 namespace {
-std::unique_ptr<pc::Line> makeLine(const std::string& spec) {
-    if (spec.rfind("file:", 0) == 0) return std::make_unique<FileLine>(spec.substr(5));
-    throw std::runtime_error("unknown connection '" + spec + "' (use file:PATH)");
+// The path of the running binary, or empty when the system does not say.
+std::string ownExecutable() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+    return (n > 0 && size_t(n) < sizeof buf) ? std::string(buf, size_t(n)) : std::string();
 }
 
 std::string readWholeFile(const std::string& path) {
@@ -59,9 +63,18 @@ int runZemu(int argc, const char* const* argv) {
         std::unique_ptr<RecordingLine> recorder;
         pc::Machine machine(host, display, *keyboard);
         machine.setMonochrome(o.mono);
+        const Terminal* running = nullptr;  // set once the terminal exists
+        ConnectionContext connection;
+        connection.notice = [&display](const std::string& text) { display.notice(text); };
+        connection.terminalType = [&running] {
+            uint8_t type = running ? running->terminalType : 7;
+            return std::string(terminalTypeNames[type < terminalTypeNames.size() ? type : 7]);
+        };
+        // Without a COM1 connection the terminal runs the user's shell.
+        if (o.com[1].empty() && !o.headless) o.com[1] = "exec:";
         for (int n = 1; n <= 4; ++n) {
             if (o.com[size_t(n)].empty()) continue;
-            lines[size_t(n)] = makeLine(o.com[size_t(n)]);
+            lines[size_t(n)] = makeConnection(o.com[size_t(n)], connection);
             pc::Line* line = lines[size_t(n)].get();
             if (n == 1 && !o.sentFile.empty()) {
                 recorder = std::make_unique<RecordingLine>(*line, o.sentFile);
@@ -71,6 +84,10 @@ int runZemu(int argc, const char* const* argv) {
         }
         machine.setArguments(o.programArguments);
         Terminal t(machine);
+        running = &t;
+        // The program's own DOS name, in the current directory, is this binary.
+        host.ownProgram = ownExecutable();
+        if (!host.ownProgram.empty()) machine.setFileAlias(t.programFileName.str(), host.ownProgramFile());
         t.exitOnEof = o.exitOnEof;
         std::array<uint8_t, pc::kPageBytes> snapshot{};
         int snapCol = 0, snapRow = 0;

@@ -212,7 +212,7 @@ void Machine::pollPeripherals(bool block) {
         int fd = u->line()->pollFd();
         if (fd < 0) continue;
         bool wantRead = u->hasRoom() && !u->line()->finished();
-        bool wantWrite = u->transmitPending();
+        bool wantWrite = u->transmitPending() || u->line()->outputPending();
         if (wantRead || wantWrite) fds[n++] = {fd, wantRead, wantWrite};
     }
     if (keyboard_.pollFd() >= 0) fds[n++] = {keyboard_.pollFd(), true, false};
