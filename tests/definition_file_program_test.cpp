@@ -36,6 +36,22 @@ TEST(ProgramCommandLine, PortSwitchesReachTheProgram) {
     EXPECT_NE(r.status, 0);
 }
 
+TEST(ProgramKeys, DefaultTablesOfTheDgTypeAndOfAnsiAfterTheHostSwitches) {
+    std::string keys = tempFile("keys0.txt", "F1 Home Alt-1 Enter Backspace");
+    std::string sent = tempFile("sent0.bin", "");
+    std::string dg = tempFile("dg0.txt", "");
+    BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + dg, "--keys=" + keys, "--sent=" + sent,
+                                    "--exit-on-eof"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(sent), ",\x1Eq\x08++++\rATDT\r\x7F");
+
+    std::string toAnsi = tempFile("ansi0.txt", "\x1E" "F@");  // RS F @: switch to ANSI
+    r = runZemuBinary({"--headless", "--com1=file:" + toAnsi, "--keys=" + keys, "--sent=" + sent,
+                       "--exit-on-eof"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(sent), ",\x01@\r\x1E++++\rATDT\r\x7F");
+}
+
 TEST(ProgramCommandLine, DefinitionFileSetsKeysAndMacros) {
     std::string def = tempFile("keys.def", "10 ATZ^M\r\n2 hello\r\n59 ^[x\r\n");
     std::string keys = tempFile("keys1.txt", "F1 Home Alt-1 Alt-2 Alt-3 Enter Backspace");

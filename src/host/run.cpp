@@ -36,6 +36,13 @@ void writeWholeFile(const std::string& path, const std::string& data) {
     if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
+// The path of the running binary, or empty when the system does not say.
+std::string ownExecutable() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+    return (n > 0 && size_t(n) < sizeof buf) ? std::string(buf, size_t(n)) : std::string();
+}
+
 std::string readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read key script " + path + ": " + std::strerror(errno));
@@ -102,6 +109,9 @@ int runZemu(int argc, const char* const* argv) {
         machine.setArguments(o.programArguments);
         Terminal t(machine);
         running = &t;
+        // The program's own DOS name, in the current directory, is this binary.
+        host.ownProgram = ownExecutable();
+        if (!host.ownProgram.empty()) machine.setFileAlias(t.programFileName.str(), host.ownProgramFile());
         t.exitOnEof = o.exitOnEof;
         std::array<uint8_t, pc::kPageBytes> snapshot{};
         pc::ScreenView shot;
