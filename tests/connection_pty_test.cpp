@@ -24,7 +24,7 @@ TEST(PtyConnection, ProgramSeesTermWindowSizeAndExtraEnvironment) {
     c.environment = {"ZEMU_EXTRA=yes"};
     auto line = makeConnection("exec:echo \"T=$TERM S=$(stty size) E=$ZEMU_EXTRA L=${LINES-unset}\"", c);
     std::string got = readLineFor(*line, "\n");
-    EXPECT_NE(got.find("T=d200 S=24 80 E=yes L=unset"), std::string::npos) << got;
+    EXPECT_NE(got.find("T=zemu S=24 80 E=yes L=unset"), std::string::npos) << got;
 }
 
 TEST(PtyConnection, TypedBytesReachTheProgramAndItsAnswerComesBack) {

@@ -8,6 +8,7 @@
 #include "host/serial_device_line.h"
 #include "host/tcp_line.h"
 #include "host/telnet_line.h"
+#include "host/terminal_description.h"
 
 namespace zemu::host {
 
@@ -22,7 +23,15 @@ bool startsWith(const std::string& s, const char* prefix, std::string& rest) {
 PtyProgram programFor(const std::string& command, const ConnectionContext& c) {
     PtyProgram p;
     p.term = c.term;
-    p.environment = c.environment;
+    // Where zemu's own entries are; a TERMINFO of the user's own stays
+    // first and ours is searched after it.
+    if (std::string dir = zemuTerminfoDirectory(); !dir.empty()) {
+        const char* own = std::getenv("TERMINFO");
+        const char* dirs = std::getenv("TERMINFO_DIRS");
+        if (!own || !*own) p.environment.push_back("TERMINFO=" + dir);
+        else p.environment.push_back("TERMINFO_DIRS=" + dir + ":" + (dirs ? dirs : ""));
+    }
+    p.environment.insert(p.environment.end(), c.environment.begin(), c.environment.end());
     if (command.empty()) {
         std::string shell = c.shell;
         if (shell.empty()) {

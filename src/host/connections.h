@@ -20,7 +20,7 @@ struct ConnectionContext {
     // The terminal type the program emulates now ("D460", "ANSI", ...).
     std::function<std::string()> terminalType;
     // TERM for programs on a pseudo-terminal, and further NAME=VALUE pairs.
-    std::string term = "d200";
+    std::string term = "zemu";
     std::vector<std::string> environment;
     // The user's shell for a bare "exec:"; empty: $SHELL, else /bin/sh.
     std::string shell;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/terminal_description.h"
+
 namespace zemu::host {
 
 namespace {
@@ -33,6 +35,10 @@ constexpr unsigned short kRows = 24, kColumns = 80;
     unsetenv("COLUMNS");
     setenv("TERM", program.term.c_str(), 1);
     for (const std::string& kv : program.environment) putenv(const_cast<char*>(kv.c_str()));
+    // The terminal first gets the initialisation a host sends it (auto-wrap
+    // on for zemu's DASHER types, which power up without it).
+    const std::string init = terminalInitStrings();
+    if (!init.empty()) (void)!write(STDOUT_FILENO, init.data(), init.size());
     execvp(argv[0], argv.data());
     int err = errno;
     const char* what = std::strerror(err);

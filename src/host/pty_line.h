@@ -13,7 +13,7 @@ namespace zemu::host {
 struct PtyProgram {
     // argv[0] is looked up in PATH; argv must not be empty.
     std::vector<std::string> argv;
-    std::string term = "d200";
+    std::string term = "zemu";
     std::vector<std::string> environment;  // NAME=VALUE, set in the child
     std::string name;                      // for messages ("bash")
 };
