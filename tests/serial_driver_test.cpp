@@ -82,6 +82,16 @@ TEST(SerialDriver, DefaultsProgramTheLineAt9600N81WithDtrAndRts) {
     EXPECT_TRUE(rig.line.rts);
 }
 
+TEST(SerialDriver, SpeedsTheBiosCannotNameGetTheirOwnDivisor) {
+    for (double baud : {19200.0, 38400.0, 57600.0, 115200.0, 50.0, 1800.0, 2400.0}) {
+        Rig rig;
+        rig.t.portTable[1].baud = baud;
+        rig.install();
+        EXPECT_EQ(rig.line.settings.bitsPerSecond(), unsigned(baud)) << baud;
+        EXPECT_EQ(rig.line.settings.dataBits, 8) << baud;
+    }
+}
+
 TEST(SerialDriver, PortWithoutConnectionIsRefusedAndUntouched) {
     Rig rig;
     EXPECT_FALSE(installSerialDriver(rig.t, 3));
@@ -123,6 +133,26 @@ TEST(ReceiveRing, XoffWithThe200thByteAndXonWhenEmpty) {
     rig.pc.int28();
     EXPECT_EQ(rig.line.sent, "\x13\x11");
     EXPECT_EQ(got, data + "Z");
+}
+
+TEST(ReceiveRing, KeepsFillingWhileAChildProgramRuns) {
+    Rig rig;
+    rig.install();
+    std::string data;
+    for (int i = 0; i < 400; ++i) data += char('a' + i % 26);
+    std::string sentDuring;
+    size_t ringDuring = 0;
+    rig.host.onExecute = [&] {
+        rig.line.hostSends(data);
+        for (int i = 0; i < 10; ++i) rig.host.serviceDuringExecute();
+        sentDuring = rig.line.sent;
+        ringDuring = uint8_t(rig.t.ring.head - rig.t.ring.tail);
+    };
+    rig.pc.dosExec("C:\\COMMAND.COM", "");
+    EXPECT_EQ(sentDuring, "\x13");  // the host is held off while the child runs
+    EXPECT_EQ(ringDuring, 255u);
+    rig.settle();
+    EXPECT_EQ(drain(rig), data);
 }
 
 TEST(ReceiveRing, BurstLargerThanTheRingArrivesCompleteAndInOrder) {

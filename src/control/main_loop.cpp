@@ -89,7 +89,7 @@ void mainLoop(Terminal& t) {
                         runSetupMode(t);
                         break;  // back to the loop entry
                     }
-                    if (k >= 120 && k <= 128) {
+                    if (isMacroKey(k)) {
                         sendAll(t, macroForKey(t, k));
                     } else {
                         std::string_view def = keyDefinition(t, k);

@@ -16,7 +16,7 @@
 #include <stdexcept>
 
 #include "host/cp437.h"
-#include "host/terminal_description.h"
+#include "host/user_terminal.h"
 #include "host/terminal_rescue.h"
 
 namespace zemu::host {
@@ -106,7 +106,7 @@ bool writeAll(int fd, const std::string& s) {
 CursesDisplay::CursesDisplay(int inFd, int outFd, bool forceMonochrome) : inFd_(inFd), outFd_(outFd) {
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    TerminalDescription d = readTerminalDescription(outFd_);
+    UserTerminal d = readUserTerminal(outFd_);
     colours_ = d.colours;
     pairs_ = d.pairs;
     mono_ = forceMonochrome || colours_ < 8 || pairs_ < 64;

@@ -107,7 +107,7 @@ void reclaimTerminal() {
 }
 }  // namespace
 
-bool PosixHost::execute(const std::string& program, const std::string&) {
+bool PosixHost::execute(const std::string& program, const std::string&, const std::function<void()>& service) {
     if (!isCommandShell(program)) return false;  // the only program there is
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
@@ -118,8 +118,16 @@ bool PosixHost::execute(const std::string& program, const std::string&) {
     if (pid == 0) runInChild(shellCommand);
     int status = 0;
     bool started = pid > 0;
+    // Signals that arrive meanwhile wait in their pipe until the program has
+    // ended; watching it here would wake service() at once, again and again.
+    int signalFd = extraWaitFd;
+    extraWaitFd = -1;
     while (started) {
-        pid_t r = waitpid(pid, &status, WUNTRACED);
+        pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (r == 0) {
+            service();  // the lines keep flowing into the program's ring
+            continue;
+        }
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) break;
         if (WIFSTOPPED(status)) {
@@ -131,6 +139,7 @@ bool PosixHost::execute(const std::string& program, const std::string&) {
         }
         break;
     }
+    extraWaitFd = signalFd;
     for (size_t i = 0; i < 3; ++i) sigaction(kChildKeySignals[i], &saved[i], nullptr);
     reclaimTerminal();
     return started && !(WIFEXITED(status) && WEXITSTATUS(status) == 127);

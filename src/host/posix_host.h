@@ -16,7 +16,8 @@ public:
     bool truncateFile(int id, long length) override;
     bool closeFile(int id) override;
     bool writeStandardError(const uint8_t* buf, size_t n) override;
-    bool execute(const std::string& program, const std::string& tail) override;
+    bool execute(const std::string& program, const std::string& tail,
+                 const std::function<void()>& service) override;
     void wait(const WaitFd* fds, size_t count, int timeoutMs) override;
     uint64_t nowMs() override;
     std::string ownProgramFile() override { return ownProgram; }

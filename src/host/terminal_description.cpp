@@ -1,60 +1,39 @@
 #include "host/terminal_description.h"
 
-#define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
-#include <ncursesw/term.h>
+#include <curses.h>
+#include <term.h>
+#include <unistd.h>
 
-#include <cstdlib>
-#include <stdexcept>
-
-#include "host/key_names.h"
+#include <climits>
+#include <filesystem>
 
 namespace zemu::host {
 
-namespace {
-std::string capability(const char* name) {
-    char* s = tigetstr(name);
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-    return s;
+std::string zemuTerminfoDirectory() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path build = ZEMU_TERMINFO_BUILD_DIR;
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = '\0';
+        if (fs::path(exe).parent_path() == build.parent_path() && fs::is_directory(build, ec)) return build.string();
+    }
+    if (fs::is_directory(ZEMU_TERMINFO_INSTALL_DIR, ec)) return ZEMU_TERMINFO_INSTALL_DIR;
+    if (fs::is_directory(build, ec)) return build.string();
+    return {};
 }
 
-// Capability name and the PC key it stands for.
-struct KeyCapability {
-    const char* name;
-    uint8_t ext;
-};
-constexpr KeyCapability kKeyCapabilities[] = {
-    {"kf1", ext::F1},       {"kf2", ext::F1 + 1},   {"kf3", ext::F1 + 2},   {"kf4", ext::F1 + 3},
-    {"kf5", ext::F1 + 4},   {"kf6", ext::F1 + 5},   {"kf7", ext::F1 + 6},   {"kf8", ext::F1 + 7},
-    {"kf9", ext::F1 + 8},   {"kf10", ext::F1 + 9},  {"kf11", ext::F11},     {"kf12", ext::F12},
-    {"khome", ext::Home},   {"kend", ext::End},     {"kpp", ext::PgUp},     {"knp", ext::PgDn},
-    {"kich1", ext::Ins},    {"kdch1", ext::Del},    {"kcuu1", ext::Up},     {"kcud1", ext::Down},
-    {"kcub1", ext::Left},   {"kcuf1", ext::Right},  {"kcbt", ext::ShiftTab},
-};
-}  // namespace
-
-TerminalDescription readTerminalDescription(int fd) {
-    const char* term = std::getenv("TERM");
-    if (!term || !*term) throw std::runtime_error("TERM is not set, so the terminal cannot be drawn (or use --headless)");
+std::string terminalInitStrings() {
     int err = 0;
-    if (setupterm(nullptr, fd, &err) != OK)
-        throw std::runtime_error(std::string("the terminal type '") + term +
-                                 "' has no terminal description here (set TERM, or use --headless)");
-    TerminalDescription d;
-    d.name = term;
-    d.colours = tigetnum("colors");
-    d.pairs = tigetnum("pairs");
-    if (d.colours < 0) d.colours = 0;
-    if (d.pairs < 0) d.pairs = 0;
-    for (const auto& k : kKeyCapabilities) {
-        std::string s = capability(k.name);
-        if (!s.empty()) d.keys.push_back({s, pc::KeyCode{0, k.ext}});
+    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return {};
+    std::string out;
+    for (const char* name : {"is1", "is2", "is3"}) {
+        const char* s = tigetstr(const_cast<char*>(name));
+        if (s && s != reinterpret_cast<char*>(-1)) out += s;
     }
-    d.cursorStyle = capability("Ss");
-    d.cursorReset = capability("Se");
-    d.leaveFullScreen = capability("sgr0") + capability("cnorm") + capability("rmcup");
-    if (cur_term) del_curterm(cur_term);
-    return d;
+    del_curterm(cur_term);
+    return out;
 }
 
 }  // namespace zemu::host

@@ -1,25 +1,17 @@
-// What the user's terminal description (TERM) says zemu needs to know:
-// colours, the key sequences, the cursor style strings and the bytes that
-// leave the full-screen state.
+// zemu's own terminal descriptions, for programs on a pseudo-terminal.
 #pragma once
 #include <string>
-#include <vector>
-
-#include "host/key_decoder.h"
 
 namespace zemu::host {
 
-struct TerminalDescription {
-    std::string name;
-    int colours = 0;
-    int pairs = 0;
-    std::vector<KeyDecoder::Sequence> keys;
-    std::string cursorStyle;  // Ss with one parameter (DECSCUSR), empty when absent
-    std::string cursorReset;  // Se
-    std::string leaveFullScreen;  // sgr0, cnorm, rmcup
-};
+// The directory holding the compiled zemu entries: the build tree's for a
+// zemu run from there, else the installed one; empty when neither exists.
+std::string zemuTerminfoDirectory();
 
-// Throws std::runtime_error naming TERM when there is no usable description.
-TerminalDescription readTerminalDescription(int fd);
+// What a host sends a terminal before a program starts, as "tput init"
+// does: is1, is2 and is3 of the entry that TERM (and TERMINFO) name. Empty
+// when there is no such entry. Only for a child about to start a program:
+// it replaces ncurses' current terminal.
+std::string terminalInitStrings();
 
 }  // namespace zemu::host

@@ -212,7 +212,7 @@ void Machine::pollPeripherals(bool block) {
         int fd = u->line()->pollFd();
         if (fd < 0) continue;
         bool wantRead = u->hasRoom() && !u->line()->finished();
-        bool wantWrite = u->transmitPending();
+        bool wantWrite = u->transmitPending() || u->line()->outputPending();
         if (wantRead || wantWrite) fds[n++] = {fd, wantRead, wantWrite};
     }
     if (keyboard_.pollFd() >= 0) fds[n++] = {keyboard_.pollFd(), true, false};
@@ -227,6 +227,28 @@ void Machine::pollPeripherals(bool block) {
         if (!u->receiveIdle()) quiet = false;
     }
     offerKeys(quiet);
+}
+
+void Machine::serviceDuringExec() {
+    // The program waits in the exec call, but its interrupt handlers still
+    // take received bytes into its ring (and send XOFF when it fills). The
+    // keyboard belongs to the child meanwhile.
+    HostSystem::WaitFd fds[4];
+    size_t n = 0;
+    for (auto& u : uarts_) {
+        if (!u) continue;
+        u->flush();
+        if (u->hasRoom()) u->pull();
+    }
+    for (int i = 0; i < 4096 && interruptFlag_ && pic_.anyDeliverable(); ++i) deliverInterrupts();
+    for (auto& u : uarts_) {
+        if (!u) continue;
+        u->flush();
+        int fd = u->line()->pollFd();
+        bool wantRead = u->hasRoom() && !u->line()->finished();
+        if (fd >= 0 && (wantRead || u->transmitPending())) fds[n++] = {fd, wantRead, u->transmitPending()};
+    }
+    host_.wait(fds, n, 20);
 }
 
 void Machine::offerKeys(bool linesQuiet) {
@@ -270,6 +292,10 @@ void Machine::waitForKey() {
         if (breakPending()) return;
         flushOutputs();
         window();
+        if (endWhenInputEnds_ && keyboard_.finished()) {
+            announceEnding();
+            dosExit(0);
+        }
         pollPeripherals(true);
         if (displayDirty_ && host_.nowMs() - lastRenderMs_ >= kFrameMs) render();
     }

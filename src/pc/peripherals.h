@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,10 @@ public:
     virtual uint8_t modemStatus() { return ModemCts | ModemDsr | ModemDcd; }
     // File descriptor to wait on, or -1 when the line is not fd-backed.
     virtual int pollFd() const { return -1; }
+    // Bytes already taken that the line still has to hand on (its own
+    // protocol, a partial write): the machine waits for pollFd() to take
+    // more, then transmit(nullptr, 0) pushes them.
+    virtual bool outputPending() const { return false; }
     // The host has stopped sending for good (end of a file, hang-up).
     virtual bool finished() const { return false; }
     // Why the host went away, once it has; empty while the line is up.
@@ -120,7 +125,10 @@ public:
     virtual bool closeFile(int id) = 0;
     virtual bool writeStandardError(const uint8_t* buf, size_t n) = 0;
     // Runs a program to its end; false when it could not be started.
-    virtual bool execute(const std::string& program, const std::string& tail) = 0;
+    // Runs a program to its end. While it runs, service() is called at least
+    // every 50 ms: the model's interrupts keep running as on the real machine.
+    virtual bool execute(const std::string& program, const std::string& tail,
+                         const std::function<void()>& service) = 0;
     // Blocks until one of the descriptors is ready, a signal arrives or the
     // timeout (ms, -1 for none) passes.
     struct WaitFd {

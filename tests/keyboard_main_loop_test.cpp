@@ -1,0 +1,114 @@
+// Keys through the whole program: what the main loop sends for each key.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support.h"
+
+namespace zemu::test {
+namespace {
+
+constexpr uint8_t F1 = 59, Home = 71, Up = 72, Left = 75, Right = 77, Down = 80, Alt0 = 129, Alt1 = 120,
+                  Alt2 = 121, Alt9 = 128;
+
+struct KeyCase {
+    const char* name;
+    std::function<void(Rig&)> prepare;
+    std::vector<pc::KeyCode> keys;
+    std::string sent;  // after the start-up string
+};
+
+pc::KeyCode ext(uint8_t k) { return {0, k}; }
+pc::KeyCode ch(uint8_t c) { return {c, 0}; }
+void ansi(Rig& r) { r.t.terminalType = 0; }
+void none(Rig&) {}
+
+class KeyPath : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyPath, SendsTheTranslation) {
+    const KeyCase& c = GetParam();
+    Rig rig;
+    c.prepare(rig);
+    for (const auto& k : c.keys) rig.keyboard.keys.push_back(k);
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.line.sent, "," + c.sent);
+}
+
+void enterAndBackspaceRedefined(Rig& r) {
+    r.t.KeyTableDg[13].assign("x");
+    r.t.KeyTableDg[8].assign("y");
+    r.t.enterString.assign("\r\n");
+    r.t.backspaceCode = 0x08;
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Keys, KeyPath, ::testing::Values(
+    KeyCase{"F1Dg", none, {ext(F1)}, bytes({0x1E, 0x71})},
+    KeyCase{"F1Ansi", ansi, {ext(F1)}, bytes({0x01, 0x40, 0x0D})},
+    KeyCase{"CursorKeysDg", none, {ext(Home), ext(Up), ext(Left), ext(Right), ext(Down)},
+            bytes({0x08, 0x17, 0x19, 0x18, 0x1A})},
+    KeyCase{"CursorKeysAnsi", ansi, {ext(Home), ext(Up), ext(Left), ext(Right), ext(Down)},
+            bytes({0x1E, 0x0B, 0x08, 0x0C, 0x16})},
+    KeyCase{"Alt1SendsItsMacroAlt2To9Nothing", none, {ext(Alt1), ext(Alt2), ext(Alt9)}, "++++\rATDT"},
+    KeyCase{"Alt1MacroInAnsiToo", ansi, {ext(Alt1)}, "++++\rATDT"},
+    KeyCase{"DefinedMacro", [](Rig& r) { r.t.macroStrings[9].assign("bye\r"); }, {ext(Alt9)}, "bye\r"},
+    KeyCase{"EnterAndBackspaceDefaults", none, {ch(13), ch(8)}, bytes({0x0D, 0x7F})},
+    KeyCase{"EnterAndBackspaceIgnoreTheTables", enterAndBackspaceRedefined, {ch(13), ch(8)},
+            bytes({0x0D, 0x0A, 0x08})},
+    KeyCase{"OrdinaryCharacters", none, {ch('a'), ch(0x1B), ch(0x7F), ch(0x01)}, bytes({'a', 0x1B, 0x7F, 0x01})},
+    KeyCase{"Alt0OpensSetUpAndSendsNothingDg", none, {ext(Alt0), ch('R'), ext(F1)}, bytes({0x1E, 0x71})},
+    KeyCase{"Alt0OpensSetUpAndSendsNothingAnsi", ansi, {ext(Alt0), ch('R'), ext(F1)}, bytes({0x01, 0x40, 0x0D})},
+    KeyCase{"SetUpKeyComesBeforeTheMacros", [](Rig& r) { r.t.setupKey = Alt1; }, {ext(Alt1), ch('R'), ext(Alt0)},
+            bytes({0x00, 0x00})},
+    KeyCase{"EmptyDefinitionSendsNothing", [](Rig& r) { r.t.KeyTableDg[F1].clear(); }, {ext(F1), ch('z')}, "z"},
+    KeyCase{"ThreeBytesAreSentWhole", [](Rig& r) { r.t.KeyTableDg[F1].assign(std::string_view("\0q\0", 3)); },
+            {ext(F1)}, bytes({0x00, 0x71, 0x00})},
+    KeyCase{"TypeChangeBetweenKeys",
+            [](Rig& r) {
+                r.keyboard.beforeKey = [&r](const pc::KeyCode& k) {
+                    if (k.ch == 'x') r.t.terminalType = 0;
+                };
+            },
+            {ext(F1), ch('x'), ext(F1)}, bytes({0x1E, 0x71, 'x', 0x01, 0x40, 0x0D})}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(KeyPath, KeyEqualToTheQuitDefinitionEndsTheProgramAndSendsNothing) {
+    for (bool isAnsi : {false, true}) {
+        Rig rig;
+        rig.t.terminalType = isAnsi ? 0 : 7;
+        std::string_view quit("\0q", 2);
+        if (isAnsi) rig.t.KeyTableAnsi[F1].assign(quit);
+        else rig.t.KeyTableDg[F1].assign(quit);
+        rig.keyboard.press(F1);
+        rig.keyboard.type("after");
+        rig.t.exitOnEof = false;  // only the key can end it
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.line.sent, ",");
+        EXPECT_EQ(rig.keyboard.keys.size(), 5u);  // nothing was read after the key
+    }
+}
+
+TEST(KeyPath, EmptyKeyEndsTheProgramWhenTheQuitDefinitionIsEmpty) {
+    Rig rig;
+    rig.t.quitDefinition.clear();
+    rig.t.KeyTableDg[Home].clear();
+    rig.keyboard.press(Up);
+    rig.keyboard.press(Home);
+    rig.keyboard.type("z");
+    rig.t.exitOnEof = false;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.line.sent, bytes({',', 0x17}));
+}
+
+TEST(KeyPath, ShellEscapeKeyRunsTheShellAndSendsNothing) {
+    Rig rig;
+    rig.keyboard.code(255);
+    rig.keyboard.type("k");
+    EXPECT_EQ(rig.run(), 0);
+    ASSERT_EQ(rig.host.executed.size(), 1u);
+    EXPECT_EQ(rig.line.sent, ",k");
+}
+
+}  // namespace
+}  // namespace zemu::test
