@@ -2,6 +2,7 @@
 // line, keys typed from a script, reports on the error handle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,8 +13,7 @@
 namespace zemu::test {
 namespace {
 
-// A name the program takes for a file: an absolute path would begin with
-// "/", a switch character.
+// A name relative to the current directory.
 std::string relativeName(const std::string& path) {
     return std::filesystem::relative(path, std::filesystem::current_path()).string();
 }
@@ -57,11 +57,17 @@ TEST(ProgramCommandLine, DefinitionFileSetsKeysAndMacros) {
     std::string keys = tempFile("keys1.txt", "F1 Home Alt-1 Alt-2 Alt-3 Enter Backspace");
     std::string cap = tempFile("empty1.txt", "");
     std::string sent = tempFile("sent1.bin", "");
-    BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + cap, "--keys=" + keys, "--sent=" + sent,
-                                    "--exit-on-eof", relativeName(def)});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(readFile(sent), " ATZ\r \x1Bx\x08++++\rATDT hello\r\x7F");
+    // Relative, with DOS separators, and absolute (which begins with the
+    // switch character "/").
+    std::string dosName = relativeName(def);
+    std::replace(dosName.begin(), dosName.end(), '/', '\\');
+    for (const std::string& name : {relativeName(def), dosName, def}) {
+        BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + cap, "--keys=" + keys, "--sent=" + sent,
+                                        "--exit-on-eof", name});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_EQ(readFile(sent), " ATZ\r \x1Bx\x08++++\rATDT hello\r\x7F") << name;
+    }
 }
 
 TEST(ProgramCommandLine, KeyDefinedAsTheQuitDefinitionEndsTheProgram) {

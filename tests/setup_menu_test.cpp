@@ -42,6 +42,12 @@ std::string inside(std::string_view text) {
     return "\xBA" + s + "\xBA";
 }
 
+TEST(SetupFrame, KeysEndingInTheMiddleOfAnAnswerEndTheRunAsItStands) {
+    SetupRig rig("b");  // the baud question waits for a line that never comes
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_NE(rig.endRow(9).find("BaudRate?"), std::string::npos) << rig.endRow(9);
+}
+
 TEST(SetupFrame, IsDrawnRowByRowWithThePanelAndPrompt) {
     SetupRig rig;
     EXPECT_EQ(rig.run(), 0);
@@ -188,8 +194,8 @@ TEST(SetupLineFormat, ParityDataAndStopBitsReinitialiseTheLineAlways) {
         {"pe\rd7\rs2\r", 'E', 'E', 7, 2},
     };
     for (const auto& c : cases) {
-        // 19200 is set through the divisor only; a re-initialisation goes
-        // through the BIOS, which can only give 9600 for it.
+        // 19200 is set through the divisor; a re-initialisation keeps it,
+        // although the BIOS cannot name it.
         SetupRig rig("b19.2\r" + c.keys);
         rig.run();
         const PortSettings& p = rig.t.portTable[1];
@@ -199,7 +205,7 @@ TEST(SetupLineFormat, ParityDataAndStopBitsReinitialiseTheLineAlways) {
         EXPECT_EQ(rig.lineAtEnd.parity, c.lineParity) << c.keys;
         EXPECT_EQ(rig.lineAtEnd.dataBits, c.data) << c.keys;
         EXPECT_EQ(rig.lineAtEnd.stopBits, c.stop) << c.keys;
-        EXPECT_EQ(rig.lineAtEnd.divisor, 12) << c.keys << ": the line was not re-initialised";
+        EXPECT_EQ(rig.lineAtEnd.divisor, 6) << c.keys;
     }
 }
 

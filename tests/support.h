@@ -149,6 +149,7 @@ struct Rig {
     Rig() {
         pc.attachLine(1, &line);
         t.exitOnEof = true;
+        pc.setEndWhenInputEnds(true);
     }
     // Runs the whole program to its end; returns the exit code.
     int run();

@@ -24,6 +24,7 @@
 #include "host/headless_display.h"
 #include "host/options.h"
 #include "host/posix_host.h"
+#include "host/program_arguments.h"
 #include "host/script_keyboard.h"
 
 namespace zemu::host {
@@ -106,13 +107,14 @@ int runZemu(int argc, const char* const* argv) {
             }
             machine.attachLine(n, line);
         }
-        machine.setArguments(o.programArguments);
+        machine.setArguments(bindProgramArguments(o.programArguments, machine));
         Terminal t(machine);
         running = &t;
         // The program's own DOS name, in the current directory, is this binary.
         host.ownProgram = ownExecutable();
         if (!host.ownProgram.empty()) machine.setFileAlias(t.programFileName.str(), host.ownProgramFile());
         t.exitOnEof = o.exitOnEof;
+        machine.setEndWhenInputEnds(o.exitOnEof);
         std::array<uint8_t, pc::kPageBytes> snapshot{};
         pc::ScreenView shot;
         shot.page = snapshot.data();

@@ -292,6 +292,10 @@ void Machine::waitForKey() {
         if (breakPending()) return;
         flushOutputs();
         window();
+        if (endWhenInputEnds_ && keyboard_.finished()) {
+            announceEnding();
+            dosExit(0);
+        }
         pollPeripherals(true);
         if (displayDirty_ && host_.nowMs() - lastRenderMs_ >= kFrameMs) render();
     }
