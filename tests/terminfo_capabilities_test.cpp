@@ -61,18 +61,31 @@ public:
         setenv("TERMINFO", ZEMU_TERMINFO_DIR, 1);
         int fd = open("/dev/null", O_WRONLY);
         int err = 0;
+        TERMINAL* before = cur_term;
         ok = setupterm(const_cast<char*>(name.c_str()), fd, &err) == OK;
         close(fd);
+        if (ok) mine_ = cur_term;
+        set_curterm(before);
     }
     ~Entry() {
-        if (ok) del_curterm(cur_term);
+        if (mine_) del_curterm(mine_);
     }
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    // tiparm works on the current entry: callers use it after str().
     std::string str(const std::string& cap) const {
+        set_curterm(mine_);
         const char* s = tigetstr(const_cast<char*>(cap.c_str()));
         return (s && s != reinterpret_cast<char*>(-1)) ? std::string(s) : std::string();
     }
-    bool flag(const std::string& cap) const { return tigetflag(const_cast<char*>(cap.c_str())) > 0; }
+    bool flag(const std::string& cap) const {
+        set_curterm(mine_);
+        return tigetflag(const_cast<char*>(cap.c_str())) > 0;
+    }
     bool ok = false;
+
+private:
+    TERMINAL* mine_ = nullptr;
 };
 
 // The rig with every row filled: row r holds 80 copies of letter 'a' + r - 1.
