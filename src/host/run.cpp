@@ -27,6 +27,7 @@
 #include "host/key_decoder.h"
 #include "host/options.h"
 #include "host/posix_host.h"
+#include "host/printer_sinks.h"
 #include "host/program_arguments.h"
 #include "host/script_keyboard.h"
 #include "host/signals.h"
@@ -113,11 +114,26 @@ int runZemu(int argc, const char* const* argv) {
         }
         std::array<std::unique_ptr<pc::Line>, 5> lines;
         std::unique_ptr<RecordingLine> recorder;
+        // What printers and lines still have to say once the screen is gone
+        // goes to the standard error.
+        bool screenGone = false;
+        auto notice = [display, &screenGone](const std::string& text) {
+            if (screenGone) std::fprintf(stderr, "zemu: %s\n", text.c_str());
+            else display->notice(text);
+        };
+        std::array<std::unique_ptr<SpoolPrinter>, 5> printers;
+        for (int n = 1; n <= 4; ++n) {
+            std::string spec = o.lpt[size_t(n)];
+            bool named = !spec.empty();
+            if (!named && n == 1) spec = kDefaultPrintFile;
+            if (!spec.empty()) printers[size_t(n)] = makePrinter(spec, "LPT" + std::to_string(n), notice, named);
+        }
         pc::Machine machine(host, *display, keys);
+        for (int n = 1; n <= 4; ++n) machine.attachPrinter(n, printers[size_t(n)].get());
         machine.setMonochrome(o.mono || (curses && curses->monochrome()));
         const Terminal* running = nullptr;  // set once the terminal exists
         ConnectionContext connection;
-        connection.notice = [display](const std::string& text) { display->notice(text); };
+        connection.notice = notice;
         connection.terminalType = [&running] {
             uint8_t type = running ? running->terminalType : 7;
             return std::string(terminalTypeNames[type < terminalTypeNames.size() ? type : 7]);
@@ -157,6 +173,7 @@ int runZemu(int argc, const char* const* argv) {
         };
         int code = machine.run([&] { runProgram(t); });
         if (curses) curses->end();  // the user's terminal first, then anything printed
+        screenGone = true;
         std::string out;
         if (o.dump == "text") out = dumpText(snapshot.data());
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
