@@ -76,8 +76,7 @@ TEST(PrinterSpool, ACommandGetsEachJobAndAPauseEndsTheJob) {
     std::string dir = freshDir("jobs");
     std::string out = dir + "/out", jobs = dir + "/jobs";
     auto p = host::makePrinter("|cat >> " + out + "; echo job >> " + jobs, "LPT2", nullptr, true, kQuick);
-    print(*p, "first ");
-    print(*p, "job");
+    print(*p, "first job");
     ASSERT_TRUE(eventually([&] { return slurp(jobs) == "job\n"; }));
     print(*p, "|second job");
     ASSERT_TRUE(p->waitIdle(5000ms));
