@@ -91,18 +91,35 @@ protected:
 };
 
 TEST_F(TmuxTerminal, HostTextIsDrawnAndTypedKeysReachTheHost) {
-    start({hostFile("Hello from the host\r\nBoxes \xC4\xCD\xB3\xDB and \x82\xE0\r\n"), "--sent=" + path("sent")});
+    // A scripted host on a pseudo-terminal: a greeting in code page 437,
+    // then it answers the line it is typed.
+    std::ofstream(path("host.sh")) << "stty -echo\n"
+                                      "printf 'Hello from the host\\r\\nBoxes \\304\\315\\263\\333 and \\202\\340\\r\\n'\n"
+                                      "IFS= read -r line\n"
+                                      "printf 'GOT:%s\\r\\n' \"$line\"\n"
+                                      "exec sleep 600\n";
+    start({"--com1=exec:sh " + path("host.sh"), "--sent=" + path("sent")});
     ASSERT_TRUE(running()) << s().dump();
-    EXPECT_EQ(s().row(1), "Hello from the host");
+    ASSERT_TRUE(s().waitForText("Hello from the host")) << s().dump();
+    // (The pseudo-terminal may echo the start-up string "," before the greeting.)
+    EXPECT_NE(s().row(1).find("Hello from the host"), std::string::npos);
     EXPECT_EQ(s().row(2), "Boxes \u2500\u2550\u2502\u2588 and \u00E9\u03B1");
     EXPECT_EQ(s().row(25), std::string(49, ' ') + "[press ALT 0 for SETUP/QUIT]");
     s().sendKeys({"hello", "Enter"});
-    bool sent = false;
-    for (int i = 0; i < 1000 && !sent; ++i) {
-        sent = readFile(path("sent")) == ",hello\r";
-        if (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(sent) << readFile(path("sent"));
+    // The start-up string "," went first.
+    EXPECT_TRUE(s().waitForText("GOT:,hello")) << s().dump();
+    EXPECT_EQ(readFile(path("sent")), ",hello\r");
+}
+
+TEST_F(TmuxTerminal, HostThatEndsIsReportedTheScreenStaysAndTheBellRings) {
+    std::ofstream(path("host.sh")) << "stty -echo\nprintf 'last words\\r\\n\\007'\nexit 3\n";
+    start({"--com1=exec:sh " + path("host.sh")});
+    ASSERT_TRUE(s().waitForText("has ended (exit status 3)")) << s().dump();
+    EXPECT_NE(s().row(1).find("last words"), std::string::npos) << s().dump();
+    EXPECT_NE(s().row(25).find("has ended"), std::string::npos) << "on row 25:\n" << s().dump();
+    EXPECT_EQ(s().query("#{window_bell_flag}"), "1");
+    s().sendKeys({"M-0", "q"});
+    expectEndedWith(0);
 }
 
 TEST_F(TmuxTerminal, SetupKeyThenQuitGivesTheTerminalBack) {
