@@ -94,7 +94,7 @@ TEST_F(TmuxTerminal, HostTextIsDrawnAndTypedKeysReachTheHost) {
     // A scripted host on a pseudo-terminal: a greeting in code page 437,
     // then it answers the line it is typed.
     std::ofstream(path("host.sh")) << "stty -echo\n"
-                                      "printf 'Hello from the host\\r\\nBoxes \\304\\315\\263\\333 and \\202\\340\\r\\n'\n"
+                                      "printf 'Hello from the host\\r\\nBoxes \\304\\315\\263\\333 and \\202\\340\\r\\n\\036FQ2'\n"
                                       "IFS= read -r line\n"
                                       "printf 'GOT:%s\\r\\n' \"$line\"\n"
                                       "exec sleep 600\n";
@@ -105,10 +105,14 @@ TEST_F(TmuxTerminal, HostTextIsDrawnAndTypedKeysReachTheHost) {
     EXPECT_NE(s().row(1).find("Hello from the host"), std::string::npos);
     EXPECT_EQ(s().row(2), "Boxes \u2500\u2550\u2502\u2588 and \u00E9\u03B1");
     EXPECT_EQ(s().row(25), std::string(49, ' ') + "[press ALT 0 for SETUP/QUIT]");
+    // The host turned the cursor off (RS F Q 2).
+    EXPECT_TRUE(s().waitFor([&](const auto&) { return s().query("#{cursor_flag}") == "0"; }));
     s().sendKeys({"hello", "Enter"});
     // The start-up string "," went first.
     EXPECT_TRUE(s().waitForText("GOT:,hello")) << s().dump();
     EXPECT_EQ(readFile(path("sent")), ",hello\r");
+    s().sendKeys({"M-0", "q"});
+    expectEndedWith(0);  // the cursor the host hid is back too
 }
 
 TEST_F(TmuxTerminal, HostThatEndsIsReportedTheScreenStaysAndTheBellRings) {

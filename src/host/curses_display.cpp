@@ -103,6 +103,18 @@ bool writeAll(int fd, const std::string& s) {
 }
 }  // namespace
 
+CursorLook cursorLook(uint16_t shape, bool monochrome) {
+    int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+    // Bit 5 of the start line turns the cursor off; so does a start below
+    // the end, as on a VGA.
+    if ((shape & 0x2000) || start > end) return CursorLook::Hidden;
+    // Shapes that end above line 8 are for 8-line cells (the BIOS scales
+    // them); others for the adapter's own 16 or 14 lines. More than a third
+    // of the cell is a block.
+    int cellHeight = end < 8 ? 8 : monochrome ? 14 : 16;
+    return (end - start + 1) * 3 > cellHeight ? CursorLook::Block : CursorLook::Underline;
+}
+
 CursesDisplay::CursesDisplay(int inFd, int outFd, bool forceMonochrome) : inFd_(inFd), outFd_(outFd) {
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -267,13 +279,11 @@ void CursesDisplay::sendCursorStyle(int style) {
 }
 
 void CursesDisplay::placeCursor(const pc::ScreenView& v, int rows) {
-    int start = (v.cursorShape >> 8) & 0x1F, end = v.cursorShape & 0x1F;
-    bool hidden = (v.cursorShape & 0x2000) || start > end || v.cursorRow >= rows || v.cursorCol >= kColumns;
+    CursorLook look = cursorLook(v.cursorShape, v.monochrome);
+    bool hidden = look == CursorLook::Hidden || v.cursorRow >= rows || v.cursorCol >= kColumns;
     int visibility = 0;
     if (!hidden) {
-        // A shape taller than a third of the character cell is a block.
-        int cellHeight = v.monochrome ? 14 : 8;
-        bool block = (end - start + 1) * 3 > cellHeight;
+        bool block = look == CursorLook::Block;
         wmove(stdscr, v.cursorRow, v.cursorCol);
         if (!cursorStyle_.empty()) {
             sendCursorStyle(block ? 1 : 3);  // blinking, as the PC's cursor

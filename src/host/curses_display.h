@@ -15,6 +15,11 @@
 
 namespace zemu::host {
 
+// How the BIOS cursor shape (start line high byte, end line low byte) is
+// shown in a terminal, which has only these three.
+enum class CursorLook : uint8_t { Hidden, Underline, Block };
+CursorLook cursorLook(uint16_t shape, bool monochrome);
+
 class CursesDisplay : public pc::Display {
 public:
     // Reads the description of the user's terminal (TERM) on the terminal
