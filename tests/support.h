@@ -29,7 +29,9 @@ public:
         rts = r;
     }
     uint8_t modemStatus() override { return msr; }
-    bool finished() const override { return endWhenEmpty && pos >= incoming.size(); }
+    bool finished() const override {
+        return endWhenEmpty && pos >= incoming.size() && (!endOnlyWhenRead || endRead);
+    }
 
     void hostSends(std::string_view s) { incoming.append(s); }
 
@@ -39,6 +41,12 @@ public:
     std::string sent;           // terminal to host
     int busyTransmits = 0;      // transmit() refuses this many calls first
     bool endWhenEmpty = true;
+    // Like a socket: the end is known only once a read has found it.
+    bool endOnlyWhenRead = false;
+    bool endRead = false;
+    int quietReadsBeforeEnd = 0;  // reads that find nothing before the end shows
+    int fd = -1;                  // what the machine would poll
+    int pollFd() const override { return fd; }
     pc::LineSettings settings{};
     int configureCount = 0;
     bool dtr = false, rts = false;
@@ -123,6 +131,7 @@ public:
     bool canExecute = true;
     uint64_t clockMs = 0;
     int waits = 0;
+    int waitsForSignalOnly = 0;  // blocked with nothing but a signal to end it
     // A wait with nothing that could ever end it fails the test instead of hanging.
     int maxWaits = 100000;
 
