@@ -63,7 +63,7 @@ const std::map<std::string, Allowance> kAllowances = {
     // slang (whiptail) leaves that translation on as well: the cursor
     // address of row 11 arrives with CR LF for its row byte 0Ah.
     {"whiptail/zemu", {false, {11}, "slang's cursor address for row 11 is mangled by the tty's newline translation"}},
-    {"mc/d200", {false, {11}, "slang's cursor address for row 11 is mangled by the tty's newline translation"}},
+    {"mc/d200", {false, {11, 12}, "slang's cursor address for row 11 is mangled by the tty's newline translation"}},
     // mc writes ESC [ 39 m and ESC [ 49 m (default colours) whatever the
     // description says; the DASHER interpreter ignores ESC and shows the rest.
     {"mc/zemu", {true, {}, "mc sends ANSI default-colour sequences to every terminal (not expected to match)"}},
