@@ -76,8 +76,7 @@ TEST(PrinterSpool, ACommandGetsEachJobAndAPauseEndsTheJob) {
     std::string dir = freshDir("jobs");
     std::string out = dir + "/out", jobs = dir + "/jobs";
     auto p = host::makePrinter("|cat >> " + out + "; echo job >> " + jobs, "LPT2", nullptr, true, kQuick);
-    print(*p, "first ");
-    print(*p, "job");
+    print(*p, "first job");
     ASSERT_TRUE(eventually([&] { return slurp(jobs) == "job\n"; }));
     print(*p, "|second job");
     ASSERT_TRUE(p->waitIdle(5000ms));
@@ -95,8 +94,10 @@ TEST(PrinterSpool, PrintingNeverWaitsForADestinationThatDoesNotRead) {
         EXPECT_GT(p->pendingBytes(), 512u * 1024);
     }
     // At the end it is given up on, and that is said.
-    ASSERT_FALSE(n.list.empty());
-    EXPECT_NE(n.list.back().find("bytes not printed"), std::string::npos) << n.list.back();
+    ASSERT_EQ(n.list.size(), 1u);
+    EXPECT_EQ(n.list.back().rfind("LPT1: gave up on the print command 'exec sleep 60', which is not reading (", 0), 0u)
+        << n.list.back();
+    EXPECT_NE(n.list.back().find(" bytes not printed)"), std::string::npos) << n.list.back();
 }
 
 TEST(PrinterSpool, FailuresAreReportedOnceWithTheirReason) {

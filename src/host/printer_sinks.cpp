@@ -31,7 +31,7 @@ bool writeAll(int fd, const uint8_t* data, size_t n, const std::atomic<bool>& ab
             return false;
         }
         if (abandon) {
-            err = ETIMEDOUT;
+            err = ETIMEDOUT;  // given up at the end
             return false;
         }
         pollfd p{fd, POLLOUT, 0};
@@ -60,7 +60,8 @@ bool FileSink::begin(std::string& error) {
 bool FileSink::put(const uint8_t* data, size_t n, const std::atomic<bool>& abandon, std::string& error) {
     int err = 0;
     if (writeAll(fd_, data, n, abandon, err)) return true;
-    error = "cannot write " + path_ + ": " + std::strerror(err);
+    error = err == ETIMEDOUT ? "gave up on " + path_ + ", which is not taking the printout"
+                             : "cannot write " + path_ + ": " + std::strerror(err);
     return false;
 }
 
@@ -120,8 +121,9 @@ bool CommandSink::begin(std::string& error) {
 bool CommandSink::put(const uint8_t* data, size_t n, const std::atomic<bool>& abandon, std::string& error) {
     int err = 0;
     if (pipe_ >= 0 && writeAll(pipe_, data, n, abandon, err)) return true;
-    error = err == EPIPE ? "the print command '" + command_ + "' stopped reading"
-                         : "cannot write to the print command '" + command_ + "': " + std::strerror(err);
+    if (err == EPIPE) error = "the print command '" + command_ + "' stopped reading";
+    else if (err == ETIMEDOUT) error = "gave up on the print command '" + command_ + "', which is not reading";
+    else error = "cannot write to the print command '" + command_ + "': " + std::strerror(err);
     return false;
 }
 
@@ -137,10 +139,11 @@ bool CommandSink::end(const std::atomic<bool>& abandon, std::string& error) {
             pid_ = -1;
             return true;
         }
-        if (abandon) {
+        if (abandon) {  // given up on: what it did not take is reported already
             kill(pid_, SIGTERM);
             waitpid(pid_, &status, 0);
-            break;
+            pid_ = -1;
+            return true;
         }
         ::poll(nullptr, 0, 20);
     }

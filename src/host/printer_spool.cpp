@@ -80,8 +80,10 @@ void SpoolPrinter::reportFailures() {
     if (found.empty()) return;
     failed_ = true;
     if (!notice_) return;
-    for (const std::string& f : found)
-        notice_(port_ + ": " + f + (lost ? " (" + std::to_string(lost) + " bytes not printed)" : ""));
+    for (size_t i = 0; i < found.size(); ++i) {
+        bool last = i + 1 == found.size();
+        notice_(port_ + ": " + found[i] + (last && lost ? " (" + std::to_string(lost) + " bytes not printed)" : ""));
+    }
 }
 
 void SpoolPrinter::run() {
