@@ -76,7 +76,7 @@ protected:
     }
     // Waits for zemu to end (with code, unless it is -1); checks that the
     // terminal came back as it was.
-    void expectEndedWith(int code) {
+    void expectEndedWith(int code, bool screenBack = true) {
         ASSERT_TRUE(s().waitForText("EXIT=")) << s().dump();
         if (code >= 0) {
             EXPECT_TRUE(s().waitForText("EXIT=" + std::to_string(code))) << s().dump();
@@ -84,7 +84,9 @@ protected:
         for (int i = 0; i < 500 && readFile(path("after")).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(readFile(path("before")), readFile(path("after"))) << "terminal modes differ";
-        EXPECT_EQ(s().row(1), "BEFORE") << "the ordinary screen is not back:\n" << s().dump();
+        if (screenBack) {
+            EXPECT_EQ(s().row(1), "BEFORE") << "the ordinary screen is not back:\n" << s().dump();
+        }
         EXPECT_EQ(s().query("#{alternate_on}"), "0");
         EXPECT_EQ(s().query("#{cursor_flag}"), "1");
     }
@@ -171,7 +173,8 @@ TEST_F(TmuxTerminal, FatalSignalsStillGiveTheTerminalBack) {
         pid_t pid = zemuPid();
         ASSERT_GT(pid, 0);
         kill(pid, signo);
-        expectEndedWith(-1);  // the code is the signal's (or the sanitizer's)
+        // The code is the signal's; a sanitizer's report may fill the screen.
+        expectEndedWith(-1, false);
     }
 }
 
