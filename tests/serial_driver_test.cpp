@@ -194,6 +194,25 @@ TEST(SendByte, HalfDuplexSendsAndEchoesExceptXoff) {
     EXPECT_EQ(rig.row(1), "x");
 }
 
+TEST(SendByte, TypedXoffIsEmulatedInLocalModeAndNeverEchoedInHalfDuplex) {
+    // 13h reaching the DG interpreter turns roll off: that shows the echo.
+    struct Case {
+        uint8_t local, half;
+        std::string sent;
+        uint8_t rollAfter;
+    } cases[] = {{0, 0, "\x13", 1}, {1, 0, "", 0}, {0, 1, "\x13", 1}, {1, 1, "", 0}};
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.install();
+        rig.t.localMode = c.local;
+        rig.t.halfDuplex = c.half;
+        sendByte(rig.t, 0x13);
+        rig.pc.int28();
+        EXPECT_EQ(rig.line.sent, c.sent) << int(c.local) << int(c.half);
+        EXPECT_EQ(rig.t.rollEnabled, c.rollAfter) << int(c.local) << int(c.half);
+    }
+}
+
 TEST(SendByte, DrainsReceivedBytesWhileTheTransmitterIsBusy) {
     Rig rig;
     rig.install();
