@@ -228,6 +228,34 @@ TEST(SendByte, DrainsReceivedBytesWhileTheTransmitterIsBusy) {
     EXPECT_EQ(rig.line.sent.back(), '!');
 }
 
+// A line the machine can wait on (the fake host's wait only counts).
+struct WaitableLine : MemoryLine {
+    int pollFd() const override { return 99; }
+};
+
+TEST(SendByte, ReceivedBytesFlowWithoutWaitingWhileTheTransmitterIsStuck) {
+    Rig rig;
+    WaitableLine line;
+    rig.pc.attachLine(1, &line);
+    rig.install();
+    line.busyTransmits = 1 << 30;  // the host stops reading
+    for (int i = 0; i < 5000; ++i) rig.pc.outb(rig.t.uartBase, '.');
+    std::string row = "the quick brown fox jumps over the lazy dog";
+    std::string text = row + "\r\n" + row + "\r\n" + row + "\r\n";
+    line.hostSends(text);
+    int waitsWithBytesWaiting = 0;
+    rig.host.onWait = [&] {
+        if (!rig.pc.uart(1)->receiveIdle()) ++waitsWithBytesWaiting;
+        if (line.pos == text.size() && rig.pc.uart(1)->receiveIdle() && !receivePending(rig.t))
+            line.busyTransmits = 0;  // everything is on the screen: the host reads again
+    };
+    sendByte(rig.t, '!');
+    EXPECT_EQ(waitsWithBytesWaiting, 0);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(rig.row(r), row);
+    rig.pc.int28();
+    EXPECT_EQ(line.sent.back(), '!');
+}
+
 TEST(SendByte, NestingIsBoundedAndKeepsTheOrder) {
     Rig rig;
     rig.install();

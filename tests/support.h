@@ -125,6 +125,8 @@ public:
     bool canExecute = true;
     uint64_t clockMs = 0;
     int waits = 0;
+    // Called at the start of each wait: what the world does meanwhile.
+    std::function<void()> onWait;
     // A wait with nothing that could ever end it fails the test instead of hanging.
     int maxWaits = 100000;
 

@@ -40,6 +40,7 @@ bool Console::keyWaiting() {
 }
 
 uint8_t Console::readKey() {
+    m_.window();
     checkBreak();
     if (extendedPending_) {
         extendedPending_ = false;
