@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "run_binary.h"
 #include "serial/serial_state.h"
@@ -59,6 +60,58 @@ TEST(WholeProgram, ByteArrivingWhileAReplyWaitsIsInterpretedBeforeTheRestOfIt) {
     tail.erase(at, cursorAddress.size());
     EXPECT_EQ(tail, bytes({0x1E, 0x6F, 0x23, 0x28, 0x58, 0x79}));
     EXPECT_EQ(rig.endRow(1), "Z");
+}
+
+// --- recorded full-screen programs ----------------------------------------
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(ZEMU_SOURCE_DIR) + "/tests/fixtures/dg/" + name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> lines(const std::string& s) {
+    std::vector<std::string> v;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+std::vector<std::string> replay(const std::string& capture, const std::string& dump) {
+    std::string path = std::string(ZEMU_SOURCE_DIR) + "/tests/fixtures/dg/" + capture;
+    BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + path, "--exit-on-eof", "--dump=" + dump});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return lines(r.out);
+}
+
+// Each capture is a program's output on a pseudo-terminal with TERM=d200
+// (recorded with fixtures/dg/record.py); the .txt beside it is the screen
+// it draws: vim on a five-line file, the same after ":set number", "Gdd"
+// and a "cw", and a dialog message box.
+TEST(Captures, ReplayShowsTheScreenTheProgramDrew) {
+    for (std::string name : {"vi", "vi-edit", "dialog"}) {
+        std::vector<std::string> got = replay(name + ".cap", "text");
+        EXPECT_EQ(got, lines(fixture(name + ".txt"))) << name;
+    }
+}
+
+TEST(Captures, AttributesAndCursorOfTheReplays) {
+    auto cellAt = [](const std::vector<std::string>& rows, int col, int row) {
+        return rows.at(size_t(row - 1)).substr(size_t(col - 1) * 5, 4);
+    };
+    std::vector<std::string> vi = replay("vi.cap", "cells");
+    ASSERT_EQ(vi.size(), 26u);
+    EXPECT_EQ(cellAt(vi, 1, 1), "0F54");   // text in normal attribute
+    EXPECT_EQ(cellAt(vi, 1, 6), "187E");   // "~" in the terminal's bold form
+    EXPECT_EQ(cellAt(vi, 1, 24), "0F22");  // the file message
+    EXPECT_EQ(vi[25], "cursor 1 1");
+
+    std::vector<std::string> box = replay("dialog.cap", "cells");
+    ASSERT_EQ(box.size(), 26u);
+    EXPECT_EQ(cellAt(box, 21, 9), "782B");   // the frame in reverse video
+    EXPECT_EQ(cellAt(box, 23, 10), "7848");  // "H" of the message
+    EXPECT_EQ(cellAt(box, 20, 9), "0F20");   // outside the box
+    EXPECT_EQ(cellAt(box, 40, 15), "094F");  // "O" of the button underscored
 }
 
 }  // namespace
