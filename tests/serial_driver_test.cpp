@@ -302,6 +302,18 @@ TEST(Program, AWaitingKeyIsSentBeforeTheRingIsDrained) {
     EXPECT_EQ(rig.endRow(1), ",axyzb");
 }
 
+TEST(Program, EndingWhileXoffIsInForceLeavesTheHostStopped) {
+    Rig rig;
+    rig.keyboard.press(129);  // set-up: the ring is not drained meanwhile
+    rig.keyboard.type("TQ");
+    rig.keyboard.beforeKey = [&](const pc::KeyCode& k) {
+        if (k.ch == 'T') rig.line.hostSends(std::string(220, 'h'));
+    };
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.line.sent, ",\x13");  // no XON at the end
+    EXPECT_EQ(rig.t.xoffSent, 1);
+}
+
 TEST(Program, CtrlBreakEndsWith255AndRestoresThePort) {
     Rig rig;
     rig.keyboard.type("a");
