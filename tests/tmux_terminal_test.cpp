@@ -131,7 +131,11 @@ TEST_F(TmuxTerminal, SetupKeyThenQuitGivesTheTerminalBack) {
     ASSERT_TRUE(running()) << s().dump();
     EXPECT_EQ(s().query("#{alternate_on}"), "1");
     s().sendKeys({"M-0"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(s().waitForText("SET-UP MODE")) << s().dump();
+    s().sendKeys({"r"});  // resume: the page comes back
+    EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[0] == "host text"; })) << s().dump();
+    s().sendKeys({"M-0"});
+    EXPECT_TRUE(s().waitForText("SET-UP MODE")) << s().dump();
     s().sendKeys({"q"});
     expectEndedWith(0);
 }
