@@ -53,7 +53,6 @@ UserTerminal readUserTerminal(int fd) {
     }
     d.cursorStyle = capability("Ss");
     d.cursorReset = capability("Se");
-    d.leaveFullScreen = capability("sgr0") + capability("cnorm") + capability("rmcup");
     if (cur_term) del_curterm(cur_term);
     return d;
 }
