@@ -42,6 +42,7 @@ UserTerminal readUserTerminal(int fd) {
                                  "' has no terminal description here (set TERM, or use --headless)");
     UserTerminal d;
     d.name = term;
+    d.canPlaceCursor = !capability("cup").empty();
     d.colours = tigetnum("colors");
     d.pairs = tigetnum("pairs");
     if (d.colours < 0) d.colours = 0;

@@ -11,6 +11,7 @@ namespace zemu::host {
 
 struct UserTerminal {
     std::string name;
+    bool canPlaceCursor = false;  // cup: without it there is no full-screen drawing
     int colours = 0;
     int pairs = 0;
     std::vector<KeyDecoder::Sequence> keys;
