@@ -61,7 +61,7 @@ class TestKeyboard : public pc::Keyboard {
 public:
     bool readKey(pc::KeyCode& k) override;
     bool takeBreak() override {
-        bool b = breakNow;
+        bool b = breakNow || (breakWhen && breakWhen());
         breakNow = false;
         return b;
     }
@@ -75,6 +75,8 @@ public:
     std::deque<pc::KeyCode> keys;
     bool waitForQuiet = true;
     bool breakNow = false;
+    // Ctrl-Break pressed as soon as this holds (asked whenever the machine looks).
+    std::function<bool()> breakWhen;
     // Called before each key is handed out (to change the world between keys).
     std::function<void(const pc::KeyCode&)> beforeKey;
 };
@@ -132,6 +134,8 @@ public:
     uint64_t clockMs = 0;
     int waits = 0;
     int waitsForSignalOnly = 0;  // blocked with nothing but a signal to end it
+    // Called at the start of each wait: what the world does meanwhile.
+    std::function<void()> onWait;
     // A wait with nothing that could ever end it fails the test instead of hanging.
     int maxWaits = 100000;
 
