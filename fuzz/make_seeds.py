@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets into corpus/<target>/.
+
+Run by hand after changing a seed; the files it writes are committed.
+Emulator seeds are records (see emulator_fuzz.cpp): 0t 00 <bytes> is host
+bytes for terminal type t up to the end, 0t nn <nn bytes> a counted run,
+8t kk an extended key, C0|m the local/half-duplex modes.
+"""
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(target, name, data):
+    d = os.path.join(HERE, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+def host(t, data):
+    """A counted run of host bytes (split when longer than 255)."""
+    out = b""
+    while data:
+        part, data = data[:255], data[255:]
+        out += bytes([t, len(part)]) + part
+    return out
+
+
+def rest(t, data):
+    return bytes([t, 0]) + data
+
+
+ESC, RS = b"\x1b", b"\x1e"
+
+# --- emulator ---------------------------------------------------------------
+ansi = (b"Hello, world\r\n" + ESC + b"[2J" + ESC + b"[10;20Hx" + ESC + b"[1;5;7mbold" + ESC + b"[0m"
+        + ESC + b"[3A" + ESC + b"[99B" + ESC + b"[5C" + ESC + b"[2D" + ESC + b"[2E" + ESC + b"[F"
+        + ESC + b"[1K" + ESC + b"[2K" + ESC + b"[0J" + ESC + b"[1J" + ESC + b"[c" + ESC + b"[0c"
+        + ESC + b"[5d" + ESC + b"[;f" + ESC + b"[?25h" + ESC + b"[1;24r" + ESC + b"Z" + ESC + b"[-5;+3H"
+        + ESC + b"[" + b";" * 120 + b"m" + ESC + b"[" + b"9" * 300 + b"H\t\t\x08\x07\x7f\x00")
+write("emulator", "ansi-sequences", rest(0, ansi))
+
+dg_ground = bytes(range(0x00, 0x20)).replace(b"\x1e", b"").replace(b"\x10", b"") + b"\x99abc\x0c"
+dg = (b"Hello\r\n" + b"\x10\x05\x03" + b"\x05" + b"\x0c" + b"\x0e\x14x\x15\x0f\x1c\x1d" + b"\x12\x13\x17\x18\x19\x1a"
+      + b"\x10\x7f\x7f" + b"\x01" + dg_ground)
+write("emulator", "dg-ground", rest(7, dg))
+rs = b"".join(RS + bytes([c]) + b"\x30\x31\x32\x33" for c in range(0x20, 0x80))
+write("emulator", "dg-rs-commands", host(7, rs))
+rsf = b"".join(RS + b"F" + bytes([c]) + b"\x30\x31\x32\x33\x34\x35\x36\x37\x38\x39" for c in range(0x20, 0x80))
+write("emulator", "dg-rs-f-commands", host(4, rsf))
+write("emulator", "dg-row25-and-keys",
+      rest(7, RS + b"fa status line " + b"x" * 100 + b"\r" + RS + b"\x7c\x3b\x01\x02\x03\x04\x19" + RS + b"Z0"
+           + RS + b"GDISCARD" + RS + b"P" + RS + b"A\x33" + RS + b"B\x34"))
+# A sequence left open in one type, then the other type.
+write("emulator", "type-switch",
+      host(0, ESC + b"[?") + host(7, b"x\x05" + RS) + host(0, b"5;5H" + ESC) + host(3, b"\x10") + rest(0, b"[c"))
+# Local mode: replies come back into the interpreter.
+write("emulator", "local-replies", bytes([0xC1]) + host(7, b"\x05\x01") + host(0, ESC + b"[c") + bytes([0xC2])
+      + host(7, b"\x05"))
+write("emulator", "keys", bytes([0x87, 59, 0x87, 72, 0x80, 72, 0x80, 120, 0x87, 128, 0xC1, 0x80, 59]))
