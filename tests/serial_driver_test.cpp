@@ -82,6 +82,16 @@ TEST(SerialDriver, DefaultsProgramTheLineAt9600N81WithDtrAndRts) {
     EXPECT_TRUE(rig.line.rts);
 }
 
+TEST(SerialDriver, SpeedsTheBiosCannotNameGetTheirOwnDivisor) {
+    for (double baud : {19200.0, 38400.0, 57600.0, 115200.0, 50.0, 1800.0, 2400.0}) {
+        Rig rig;
+        rig.t.portTable[1].baud = baud;
+        rig.install();
+        EXPECT_EQ(rig.line.settings.bitsPerSecond(), unsigned(baud)) << baud;
+        EXPECT_EQ(rig.line.settings.dataBits, 8) << baud;
+    }
+}
+
 TEST(SerialDriver, PortWithoutConnectionIsRefusedAndUntouched) {
     Rig rig;
     EXPECT_FALSE(installSerialDriver(rig.t, 3));

@@ -1,5 +1,8 @@
 #include "support.h"
 
+#include <poll.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -149,6 +152,55 @@ std::string bytes(std::initializer_list<int> values) {
     std::string s;
     for (int v : values) s += char(v);
     return s;
+}
+
+namespace {
+long long monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+void waitOn(pc::Line& line, bool forWrite, long long deadline) {
+    long long left = deadline - monotonicMs();
+    if (left <= 0) return;
+    pollfd p{line.pollFd(), short(forWrite ? POLLOUT : POLLIN), 0};
+    if (p.fd < 0) return;
+    ::poll(&p, 1, int(std::min(left, 100LL)));
+}
+}  // namespace
+
+std::string readLineUntil(pc::Line& line, const std::function<bool(const std::string&)>& done, int timeoutMs) {
+    std::string got;
+    long long deadline = monotonicMs() + timeoutMs;
+    uint8_t buf[4096];
+    while (!done(got) && monotonicMs() < deadline) {
+        size_t n = line.receive(buf, sizeof buf);
+        if (n) {
+            got.append(reinterpret_cast<const char*>(buf), n);
+            continue;
+        }
+        if (line.finished()) break;
+        if (line.outputPending()) line.transmit(nullptr, 0);
+        waitOn(line, false, deadline);
+    }
+    return got;
+}
+
+std::string readLineFor(pc::Line& line, std::string_view text, int timeoutMs) {
+    return readLineUntil(
+        line, [&](const std::string& got) { return got.find(text) != std::string::npos; }, timeoutMs);
+}
+
+bool writeLineAll(pc::Line& line, std::string_view data, int timeoutMs) {
+    long long deadline = monotonicMs() + timeoutMs;
+    size_t done = 0;
+    while (done < data.size() && monotonicMs() < deadline) {
+        size_t n = line.transmit(reinterpret_cast<const uint8_t*>(data.data()) + done, data.size() - done);
+        done += n;
+        if (!n) waitOn(line, true, deadline);
+    }
+    return done == data.size();
 }
 
 }  // namespace zemu::test

@@ -149,6 +149,7 @@ struct Rig {
     Rig() {
         pc.attachLine(1, &line);
         t.exitOnEof = true;
+        pc.setEndWhenInputEnds(true);
     }
     // Runs the whole program to its end; returns the exit code.
     int run();
@@ -168,5 +169,14 @@ struct Rig {
 };
 
 std::string bytes(std::initializer_list<int> values);
+
+// For real lines (pty, sockets, devices): waits in poll() on the line's
+// descriptor. Reads until done(received) holds, the line finishes or
+// timeoutMs passes; returns what was received.
+std::string readLineUntil(pc::Line& line, const std::function<bool(const std::string&)>& done, int timeoutMs = 5000);
+// Reads until text has arrived (or the line ends or the time is up).
+std::string readLineFor(pc::Line& line, std::string_view text, int timeoutMs = 5000);
+// Sends all of data, waiting for room; false when the time ran out.
+bool writeLineAll(pc::Line& line, std::string_view data, int timeoutMs = 5000);
 
 }  // namespace zemu::test

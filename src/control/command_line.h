@@ -1,12 +1,19 @@
-// The DOS-style command line and definition files.
+// The program's own command line: switches and definition file names,
+// handled one at a time in the order given.
 #pragma once
-#include <string>
+#include <string_view>
 
+#include "control/definition_file.h"
 #include "control/terminal.h"
 
 namespace zemu {
 
+// Switches start with "+", "-", "/" or "\": C selects the port, B sets its
+// rate, M forces the monochrome text segment; others are passed over (so
+// are the machine binding's "--" options). Anything else names a
+// definition file.
 void processCommandLine(Terminal& t);
-void loadDefinitionFile(Terminal& t, const std::string& name);
+// One argument, as processCommandLine handles it.
+void processArgument(Terminal& t, std::string_view argument);
 
 }  // namespace zemu

@@ -1,25 +1,38 @@
-// Interim: printable bytes go on the screen; the DG and ANSI interpreters
-// replace this.
 #include "emulation/emulator.h"
 
 #include "emulation/ansi.h"
+#include "emulation/dg.h"
+#include "emulation/dg_states.h"
 #include "screen/text_page.h"
 #include "serial/driver.h"
+#include "serial/print_output.h"
 
 namespace zemu {
 
-void emulateByte(Terminal& t, uint8_t b) {
-    if (t.terminalType == 0) {
-        emulateAnsiByte(t, b);
-    } else if (b >= 0x20 && b != 0x7F) {
-        putChar(t, b);
-        if (t.cursorCol < t.rightMargin) ++t.cursorCol;
-    } else if (b == 0x0D) {
-        t.cursorCol = 1;
-    } else if (b == 0x0A) {
-        if (t.cursorRow < t.bottomRow) ++t.cursorRow;
-        t.cursorCol = 1;
+namespace {
+// All seven DG types share this interpreter; the name only shows in set-up.
+void emulateDgByte(Terminal& t, uint8_t b) {
+    switch (dgState(t)) {
+    case DgState::Ground:
+        dgGroundByte(t, b);
+        // Every ground byte is passed through, control characters included;
+        // bytes of a sequence never are.
+        if (t.printPassThrough) printByte(t, b);
+        break;
+    case DgState::Command: dgCommandByte(t, b); break;
+    case DgState::ExtendedCommand: dgExtendedCommandByte(t, b); break;
+    default: dgParameterByte(t, b); break;
     }
+}
+}  // namespace
+
+void emulateByte(Terminal& t, uint8_t b) {
+    // The type is read for every byte, so RS F @ takes effect with the next one.
+    if (t.terminalType == 0)
+        emulateAnsiByte(t, b);
+    else
+        emulateDgByte(t, b);
+    // One cursor update per burst: the BIOS call waits until the ring is empty.
     if (!receivePending(t)) placeHardwareCursor(t, t.cursorCol, t.cursorRow);
 }
 

@@ -40,8 +40,12 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         else if (valueOf(a, "--sent", v)) o.sentFile = v;
         else if (valueOf(a, "--shell", v)) o.shell = v;
         else if (valueOf(a, "--dump", v)) {
-            if (v != "text" && v != "cells") return "zemu: " + a + ": --dump takes text or cells";
+            if (v != "text" && v != "cells" && v != "html" && v != "png")
+                return "zemu: " + a + ": --dump takes text, cells, html or png";
             o.dump = v;
+        } else if (valueOf(a, "--dump-file", v)) {
+            if (v.empty()) return "zemu: " + a + ": a file name is missing after '='";
+            o.dumpFile = v;
         } else {
             return "zemu: unknown option " + a + " (try --help)";
         }
@@ -51,13 +55,21 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
 
 std::string usage() {
     return "usage: zemu [options] [DOS switches and definition files]\n"
-           "  --com1=LINE .. --com4=LINE  connect a COM port: file:PATH\n"
-           "  --lpt1=DEST .. --lpt4=DEST  printer: a file (appended to) or |COMMAND\n"
+           "  --com1=LINE .. --com4=LINE  connect a COM port to\n"
+           "                                exec:COMMAND      a program (exec: alone: your shell,\n"
+           "                                                  the default for COM1)\n"
+           "                                telnet:HOST[:PORT] a telnet host\n"
+           "                                tcp:HOST:PORT     a raw TCP connection\n"
+           "                                /dev/ttyS0 ...    a serial device\n"
+           "                                file:PATH         a capture, replayed\n"
+           "  --lpt1=DEST .. --lpt4=DEST  printer: a file (appended to) or |COMMAND;\n"
+           "                              LPT1 defaults to ./zemu-print.txt\n"
            "  --headless                  do not use the terminal; for replays and tests\n"
            "  --keys=FILE                 type the keys of a key script\n"
            "  --sent=PATH                 record every byte sent on COM1\n"
            "  --exit-on-eof               end once all input is used up\n"
-           "  --dump=text|cells           print the screen at the end\n"
+           "  --dump=text|cells|html|png  print the screen at the end\n"
+           "  --dump-file=PATH            write the dump to PATH instead of standard output\n"
            "  --mono                      monochrome display adapter\n"
            "  --shell=COMMAND             what the shell escape runs\n";
 }

@@ -15,7 +15,8 @@ struct Options {
     bool exitOnEof = false;
     std::string keysFile;
     std::string sentFile;
-    std::string dump;                   // "", "text", "cells"
+    std::string dump;                   // "", "text", "cells", "html", "png"
+    std::string dumpFile;               // empty: standard output
     std::string shell;
     std::vector<std::string> programArguments;
     bool help = false;

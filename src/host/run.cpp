@@ -8,24 +8,40 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "control/main_loop.h"
 #include "control/terminal.h"
+#include "emulation/emulator.h"
+#include "host/connections.h"
 #include "host/dump.h"
+#include "host/screenshot_font.h"
+#include "host/screenshot_html.h"
+#include "host/screenshot_png.h"
 #include "host/file_line.h"
 #include "host/headless_display.h"
 #include "host/options.h"
 #include "host/posix_host.h"
+#include "host/program_arguments.h"
 #include "host/script_keyboard.h"
 
 namespace zemu::host {
 
 namespace {
-std::unique_ptr<pc::Line> makeLine(const std::string& spec) {
-    if (spec.rfind("file:", 0) == 0) return std::make_unique<FileLine>(spec.substr(5));
-    throw std::runtime_error("unknown connection '" + spec + "' (use file:PATH)");
+void writeWholeFile(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+}
+
+// The path of the running binary, or empty when the system does not say.
+std::string ownExecutable() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+    return (n > 0 && size_t(n) < sizeof buf) ? std::string(buf, size_t(n)) : std::string();
 }
 
 std::string readWholeFile(const std::string& path) {
@@ -49,6 +65,19 @@ int runZemu(int argc, const char* const* argv) {
         std::fprintf(stderr, "zemu: only --headless is available in this build\n");
         return 2;
     }
+    if (!o.dumpFile.empty() && o.dump.empty()) {
+        std::fprintf(stderr, "zemu: --dump-file needs --dump=text, cells, html or png\n");
+        return 2;
+    }
+    std::optional<BitmapFont> font;
+    if (o.dump == "png") {
+        std::string why;
+        font = loadPsfFont(kDefaultScreenshotFont, why);
+        if (!font) {
+            std::fprintf(stderr, "zemu: --dump=png needs a console font: %s (Debian package console-data)\n", why.c_str());
+            return 2;
+        }
+    }
     try {
         PosixHost host;
         HeadlessDisplay display;
@@ -59,9 +88,18 @@ int runZemu(int argc, const char* const* argv) {
         std::unique_ptr<RecordingLine> recorder;
         pc::Machine machine(host, display, *keyboard);
         machine.setMonochrome(o.mono);
+        const Terminal* running = nullptr;  // set once the terminal exists
+        ConnectionContext connection;
+        connection.notice = [&display](const std::string& text) { display.notice(text); };
+        connection.terminalType = [&running] {
+            uint8_t type = running ? running->terminalType : 7;
+            return std::string(terminalTypeNames[type < terminalTypeNames.size() ? type : 7]);
+        };
+        // Without a COM1 connection the terminal runs the user's shell.
+        if (o.com[1].empty() && !o.headless) o.com[1] = "exec:";
         for (int n = 1; n <= 4; ++n) {
             if (o.com[size_t(n)].empty()) continue;
-            lines[size_t(n)] = makeLine(o.com[size_t(n)]);
+            lines[size_t(n)] = makeConnection(o.com[size_t(n)], connection);
             pc::Line* line = lines[size_t(n)].get();
             if (n == 1 && !o.sentFile.empty()) {
                 recorder = std::make_unique<RecordingLine>(*line, o.sentFile);
@@ -69,24 +107,35 @@ int runZemu(int argc, const char* const* argv) {
             }
             machine.attachLine(n, line);
         }
-        machine.setArguments(o.programArguments);
+        machine.setArguments(bindProgramArguments(o.programArguments, machine));
         Terminal t(machine);
+        running = &t;
+        // The program's own DOS name, in the current directory, is this binary.
+        host.ownProgram = ownExecutable();
+        if (!host.ownProgram.empty()) machine.setFileAlias(t.programFileName.str(), host.ownProgramFile());
         t.exitOnEof = o.exitOnEof;
+        machine.setEndWhenInputEnds(o.exitOnEof);
         std::array<uint8_t, pc::kPageBytes> snapshot{};
-        int snapCol = 0, snapRow = 0;
+        pc::ScreenView shot;
+        shot.page = snapshot.data();
+        shot.monochrome = o.mono;
         machine.onEnding = [&] {
             std::memcpy(snapshot.data(), machine.textPage(), snapshot.size());
             pc::Regs r;
             r.ax = 0x0300;
             machine.int10(r);
-            snapCol = r.dl();
-            snapRow = r.dh();
+            shot.cursorCol = r.dl();
+            shot.cursorRow = r.dh();
+            shot.cursorShape = r.cx;
         };
         int code = machine.run([&] { runProgram(t); });
         std::string out;
         if (o.dump == "text") out = dumpText(snapshot.data());
-        else if (o.dump == "cells") out = dumpCells(snapshot.data(), snapCol, snapRow);
-        if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+        else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
+        else if (o.dump == "html") out = screenshotHtml(shot);
+        else if (o.dump == "png") out = screenshotPng(shot, *font);
+        if (!o.dumpFile.empty()) writeWholeFile(o.dumpFile, out);
+        else if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
         return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zemu: %s\n", e.what());

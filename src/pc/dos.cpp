@@ -53,7 +53,11 @@ std::string Machine::hostPath(const std::string& dosName) const {
         if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
         return driveC_ + "/" + rest;
     }
-    return dosName;
+    if (!dosName.empty() && dosName[0] == '\\') return hostPath("C:" + dosName);  // the current drive is C:
+    std::string rel = dosName;
+    for (char& c : rel)
+        if (c == '\\') c = '/';
+    return rel;
 }
 
 uint16_t Machine::dosOpen(const std::string& name, uint8_t access, uint16_t& handle) {

@@ -212,7 +212,7 @@ void Machine::pollPeripherals(bool block) {
         int fd = u->line()->pollFd();
         if (fd < 0) continue;
         bool wantRead = u->hasRoom() && !u->line()->finished();
-        bool wantWrite = u->transmitPending();
+        bool wantWrite = u->transmitPending() || u->line()->outputPending();
         if (wantRead || wantWrite) fds[n++] = {fd, wantRead, wantWrite};
     }
     if (keyboard_.pollFd() >= 0) fds[n++] = {keyboard_.pollFd(), true, false};
@@ -292,6 +292,10 @@ void Machine::waitForKey() {
         if (breakPending()) return;
         flushOutputs();
         window();
+        if (endWhenInputEnds_ && keyboard_.finished()) {
+            announceEnding();
+            dosExit(0);
+        }
         pollPeripherals(true);
         if (displayDirty_ && host_.nowMs() - lastRenderMs_ >= kFrameMs) render();
     }

@@ -52,6 +52,9 @@ public:
     void attachPrinter(int lpt, Printer* printer);  // lpt 1..4
     void setMonochrome(bool mono);
     void setArguments(std::vector<std::string> args) { arguments_ = std::move(args); }
+    // A wait for a key that can never come (every input has ended) ends the
+    // program instead of hanging: for replays and scripted runs.
+    void setEndWhenInputEnds(bool on) { endWhenInputEnds_ = on; }
     void setDriveC(std::string hostDirectory) { driveC_ = std::move(hostDirectory); }
     void setFileAlias(const std::string& dosName, const std::string& hostPath);
     // Called once when the program starts to end (before it clears anything).
@@ -205,6 +208,7 @@ private:
     uint64_t lastRenderMs_ = 0;
     bool ending_ = false;
     int deliveryDepth_ = 0;
+    bool endWhenInputEnds_ = false;
 };
 
 }  // namespace zemu::pc

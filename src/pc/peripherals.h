@@ -42,6 +42,10 @@ public:
     virtual uint8_t modemStatus() { return ModemCts | ModemDsr | ModemDcd; }
     // File descriptor to wait on, or -1 when the line is not fd-backed.
     virtual int pollFd() const { return -1; }
+    // Bytes already taken that the line still has to hand on (its own
+    // protocol, a partial write): the machine waits for pollFd() to take
+    // more, then transmit(nullptr, 0) pushes them.
+    virtual bool outputPending() const { return false; }
     // The host has stopped sending for good (end of a file, hang-up).
     virtual bool finished() const { return false; }
     // Why the host went away, once it has; empty while the line is up.

@@ -140,7 +140,10 @@ bool Uart::pull() {
 }
 
 bool Uart::flush() {
-    if (tx_.empty()) return true;
+    if (tx_.empty()) {
+        if (line_ && line_->outputPending()) line_->transmit(nullptr, 0);
+        return true;
+    }
     if (!line_) {
         tx_.clear();
         return true;

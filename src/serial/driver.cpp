@@ -1,6 +1,7 @@
 #include "serial/driver.h"
 
 #include <cctype>
+#include <cmath>
 #include <string_view>
 
 #include "emulation/emulator.h"
@@ -36,8 +37,29 @@ uint16_t biosPortAddress(Terminal& t, int port) {
     return t.pc.peekWord(pc::Machine::kBiosDataSegment, uint16_t(2 * (port - 1)));
 }
 
+namespace {
+constexpr double kBiosSpeeds[8] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
+
+// The BIOS names eight speeds; any other one (19200, 38400, 115200, 50 ...)
+// is given to the UART as its divisor, so the line runs at what was asked.
+void programUnnamedSpeed(Terminal& t, double baud) {
+    for (double s : kBiosSpeeds)
+        if (baud == s) return;
+    if (!(baud > 0)) return;
+    double d = std::round(115200.0 / baud);
+    if (d < 1 || d > 0xFFFF) return;
+    uint16_t divisor = uint16_t(d);
+    uint16_t lcrPort = uint16_t(t.uartBase + 3);
+    uint8_t lcr = t.pc.inb(lcrPort);
+    t.pc.outb(lcrPort, uint8_t(lcr | 0x80));
+    t.pc.outb(t.uartBase, uint8_t(divisor));
+    t.pc.outb(uint16_t(t.uartBase + 1), uint8_t(divisor >> 8));
+    t.pc.outb(lcrPort, lcr);
+}
+}  // namespace
+
 uint8_t biosInitByte(const PortSettings& p) {
-    static constexpr double kSpeeds[7] = {110, 150, 300, 600, 1200, 2400, 4800};
+    const double* kSpeeds = kBiosSpeeds;
     int speed = 7;
     for (int i = 0; i < 7; ++i)
         if (p.baud == kSpeeds[i]) {
@@ -101,6 +123,7 @@ void initSerialPort(Terminal& t, int port) {
     r.ax = biosInitByte(t.portTable[size_t(index)]);
     r.dx = uint16_t(index - 1);
     t.pc.int14(r);
+    programUnnamedSpeed(t, t.portTable[size_t(index)].baud);
 
     t.pc.cli();
     t.pc.outb(uint16_t(t.uartBase + 1), IerReceiveOnly);

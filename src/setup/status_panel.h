@@ -4,7 +4,16 @@
 
 namespace zemu {
 
+// What the Write command names: the settings, the saved pages, or both.
+enum class SaveSelection : char {
+    Config = 'C',
+    Screen = 'S',
+    Both = 'B',
+};
+
 void drawSetupStatus(Terminal& t);
-void saveConfiguration(Terminal& t, char selection);
+// Saving is not provided: this says so and only checks that the program's
+// own file can be opened.
+void saveConfiguration(Terminal& t, SaveSelection selection);
 
 }  // namespace zemu

@@ -1,0 +1,132 @@
+#include "host/pty_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "host/terminal_description.h"
+
+namespace zemu::host {
+
+namespace {
+constexpr unsigned short kRows = 24, kColumns = 80;
+
+// Runs in the child of forkpty: set up the environment, start the program.
+[[noreturn]] void startChild(const std::vector<char*>& argv, const PtyProgram& program) {
+    // The program gets a clean slate: default signal handling, nothing
+    // blocked, none of our descriptors.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+    syscall(SYS_close_range, 3u, ~0u, 0u);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    setenv("TERM", program.term.c_str(), 1);
+    for (const std::string& kv : program.environment) putenv(const_cast<char*>(kv.c_str()));
+    // The terminal first gets the initialisation a host sends it (auto-wrap
+    // on for zemu's DASHER types, which power up without it).
+    const std::string init = terminalInitStrings();
+    if (!init.empty()) (void)!write(STDOUT_FILENO, init.data(), init.size());
+    execvp(argv[0], argv.data());
+    int err = errno;
+    const char* what = std::strerror(err);
+    (void)!write(2, "zemu: cannot run ", 17);
+    (void)!write(2, argv[0], std::strlen(argv[0]));
+    (void)!write(2, ": ", 2);
+    (void)!write(2, what, std::strlen(what));
+    (void)!write(2, "\r\n", 2);
+    _exit(127);
+}
+}  // namespace
+
+PtyLine::PtyLine(const PtyProgram& program, std::function<void(const std::string&)> notice)
+    : name_(program.name.empty() ? program.argv.at(0) : program.name), notice_(std::move(notice)) {
+    std::vector<char*> argv;
+    for (const std::string& a : program.argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    winsize ws{};
+    ws.ws_row = kRows;
+    ws.ws_col = kColumns;
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ < 0) throw std::runtime_error(std::string("cannot make a pseudo-terminal: ") + std::strerror(errno));
+    if (pid_ == 0) startChild(argv, program);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtyLine::~PtyLine() {
+    if (master_ >= 0) ::close(master_);  // the kernel hangs up the program's session
+    if (pid_ <= 0 || reaped_) return;
+    kill(-pid_, SIGHUP);
+    kill(pid_, SIGHUP);
+    // Give it a moment to go by itself, then make sure nothing stays behind.
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        poll(nullptr, 0, 10);
+    }
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+size_t PtyLine::receive(uint8_t* buf, size_t cap) {
+    if (closed_) return 0;
+    for (;;) {
+        ssize_t n = ::read(master_, buf, cap);
+        if (n > 0) return size_t(n);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return 0;
+        // EIO: the last holder of the terminal's other side has let go.
+        close(n < 0 ? errno : 0);
+        return 0;
+    }
+}
+
+size_t PtyLine::transmit(const uint8_t* buf, size_t n) {
+    if (closed_) return n;  // nobody is listening any more
+    for (;;) {
+        ssize_t w = ::write(master_, buf, n);
+        if (w >= 0) return size_t(w);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return 0;
+        close(errno);
+        return n;
+    }
+}
+
+uint8_t PtyLine::modemStatus() {
+    return closed_ ? pc::ModemCts | pc::ModemDsr : pc::ModemCts | pc::ModemDsr | pc::ModemDcd;
+}
+
+void PtyLine::close(int err) {
+    closed_ = true;
+    // The program usually ends right after it closes the terminal.
+    int status = 0;
+    for (int i = 0; i < 20 && !reaped_; ++i) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) reaped_ = true;
+        else poll(nullptr, 0, 10);
+    }
+    if (reaped_ && WIFEXITED(status))
+        reason_ = name_ + " has ended (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    else if (reaped_ && WIFSIGNALED(status))
+        reason_ = name_ + " has ended (" + strsignal(WTERMSIG(status)) + ")";
+    else if (err && err != EIO)
+        reason_ = name_ + ": the terminal line failed (" + std::strerror(err) + ")";
+    else
+        reason_ = name_ + " has closed its terminal";
+    if (notice_) notice_(reason_);
+}
+
+}  // namespace zemu::host

@@ -1,0 +1,50 @@
+// A line whose host is a program running on a pseudo-terminal of 80 x 24.
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/peripherals.h"
+
+namespace zemu::host {
+
+struct PtyProgram {
+    // argv[0] is looked up in PATH; argv must not be empty.
+    std::vector<std::string> argv;
+    std::string term = "zemu";
+    std::vector<std::string> environment;  // NAME=VALUE, set in the child
+    std::string name;                      // for messages ("bash")
+};
+
+class PtyLine : public pc::Line {
+public:
+    // Throws std::runtime_error when no pseudo-terminal or process can be made.
+    PtyLine(const PtyProgram& program, std::function<void(const std::string&)> notice);
+    ~PtyLine() override;
+    PtyLine(const PtyLine&) = delete;
+    PtyLine& operator=(const PtyLine&) = delete;
+
+    size_t receive(uint8_t* buf, size_t cap) override;
+    size_t transmit(const uint8_t* buf, size_t n) override;
+    uint8_t modemStatus() override;
+    int pollFd() const override { return closed_ ? -1 : master_; }
+    bool finished() const override { return closed_; }
+    std::string closedReason() const override { return reason_; }
+
+    pid_t childPid() const { return pid_; }
+
+private:
+    void close(int err);
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    bool closed_ = false;
+    std::string name_;
+    std::string reason_;
+    std::function<void(const std::string&)> notice_;
+};
+
+}  // namespace zemu::host

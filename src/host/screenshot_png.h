@@ -1,0 +1,13 @@
+// The screen drawn with a code page 437 bitmap font at its native cell size,
+// as a PNG image (80 x 25 cells).
+#pragma once
+#include <string>
+
+#include "host/screenshot_font.h"
+#include "pc/peripherals.h"
+
+namespace zemu::host {
+
+std::string screenshotPng(const pc::ScreenView& view, const BitmapFont& font);
+
+}  // namespace zemu::host

@@ -1,0 +1,126 @@
+// Programs on a pseudo-terminal as the host of a COM port.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "host/connections.h"
+#include "host/pty_line.h"
+#include "run_binary.h"
+#include "support.h"
+
+namespace zemu::test {
+namespace {
+
+using host::ConnectionContext;
+using host::makeConnection;
+
+TEST(PtyConnection, ProgramSeesTermWindowSizeAndExtraEnvironment) {
+    ConnectionContext c;
+    c.environment = {"ZEMU_EXTRA=yes"};
+    auto line = makeConnection("exec:echo \"T=$TERM S=$(stty size) E=$ZEMU_EXTRA L=${LINES-unset}\"", c);
+    std::string got = readLineFor(*line, "\n");
+    EXPECT_NE(got.find("T=zemu S=24 80 E=yes L=unset"), std::string::npos) << got;
+}
+
+TEST(PtyConnection, TypedBytesReachTheProgramAndItsAnswerComesBack) {
+    auto line = makeConnection("exec:stty -echo; read x; echo \"got:$x\"", {});
+    ASSERT_TRUE(writeLineAll(*line, "abc\r"));
+    std::string got = readLineFor(*line, "got:");
+    got += readLineFor(*line, "\n");
+    EXPECT_NE(got.find("got:abc"), std::string::npos) << got;
+}
+
+TEST(PtyConnection, EverythingSentBeforeTheEndArrivesThenTheEndIsReportedOnce) {
+    std::vector<std::string> notices;
+    ConnectionContext c;
+    c.notice = [&](const std::string& s) { notices.push_back(s); };
+    auto line = makeConnection("exec:head -c 300000 /dev/zero | tr '\\0' x; exit 3", c);
+    std::string got = readLineUntil(*line, [](const std::string&) { return false; }, 10000);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 'x'), 300000);
+    EXPECT_TRUE(line->finished());
+    EXPECT_EQ(line->pollFd(), -1);
+    EXPECT_NE(line->closedReason().find("exit status 3"), std::string::npos) << line->closedReason();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], line->closedReason());
+    // Bytes typed after the end go nowhere, and nothing is reported again.
+    uint8_t b[16];
+    EXPECT_EQ(line->transmit(reinterpret_cast<const uint8_t*>("late"), 4), 4u);
+    EXPECT_EQ(line->receive(b, sizeof b), 0u);
+    EXPECT_EQ(notices.size(), 1u);
+    EXPECT_EQ(line->modemStatus() & pc::ModemDcd, 0);
+}
+
+TEST(PtyConnection, ProgramStartsWithDefaultSignalsAndNoneOfOurDescriptors) {
+    // What a terminal program commonly sets for itself must not leak into
+    // the shell it starts.
+    struct sigaction ignore {}, oldPipe{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &oldPipe);
+    sigset_t usr1, oldMask;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, &oldMask);
+    int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
+    auto line = makeConnection("exec:grep -E '^Sig(Ign|Blk)' /proc/self/status; ls /proc/self/fd | tr '\\n' ' '; echo", {});
+    ::close(leaked);
+    sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+    sigaction(SIGPIPE, &oldPipe, nullptr);
+    std::string got = readLineUntil(*line, [](const std::string&) { return false; });
+    EXPECT_NE(got.find("SigBlk:\t0000000000000000"), std::string::npos) << got;
+    EXPECT_NE(got.find("SigIgn:\t0000000000000000"), std::string::npos) << got;
+    // ls sees its standard descriptors and the one it reads the list with.
+    EXPECT_NE(got.find("0 1 2 3 \r\n"), std::string::npos) << got;
+}
+
+TEST(PtyConnection, BareExecRunsTheUsersShell) {
+    const char* old = std::getenv("SHELL");
+    std::string saved = old ? old : "";
+    setenv("SHELL", "/bin/sh", 1);
+    std::vector<std::string> notices;
+    ConnectionContext c;
+    c.notice = [&](const std::string& s) { notices.push_back(s); };
+    auto line = makeConnection("exec:", c);
+    if (old) setenv("SHELL", saved.c_str(), 1);
+    else unsetenv("SHELL");
+    ASSERT_TRUE(writeLineAll(*line, "echo \"shell=$0 sum=$((40+2))\"; exit 0\r"));
+    std::string got = readLineUntil(*line, [](const std::string&) { return false; });
+    EXPECT_NE(got.find("shell=/bin/sh sum=42"), std::string::npos) << got;
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "sh has ended (exit status 0)");
+}
+
+TEST(PtyConnection, ACommandThatCannotStartIsShownOnItsTerminal) {
+    host::PtyProgram p;
+    p.argv = {"/nonexistent/zemu-no-such-program"};
+    host::PtyLine line(p, nullptr);
+    std::string got = readLineUntil(line, [](const std::string&) { return false; });
+    EXPECT_NE(got.find("cannot run /nonexistent/zemu-no-such-program: No such file"), std::string::npos) << got;
+    EXPECT_NE(line.closedReason().find("exit status 127"), std::string::npos);
+}
+
+TEST(PtyConnection, EndingTheLineEndsAProgramThatIgnoresHangUp) {
+    host::PtyProgram p;
+    p.argv = {"/bin/sh", "-c", "trap '' HUP; echo ready; sleep 30"};
+    pid_t pid;
+    {
+        host::PtyLine line(p, nullptr);
+        pid = line.childPid();
+        readLineFor(line, "ready");
+    }
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(PtyConnection, TheBinaryShowsWhatTheProgramWritesUpToItsEnd) {
+    BinaryResult r = runZemuBinary({"--headless", "--com1=exec:printf 'first\\r\\nlast'", "--exit-on-eof", "--dump=text"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("first\nlast"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace zemu::test

@@ -1,0 +1,331 @@
+// The DG parameter states: cursor addressing, cursor type, colours, the
+// erase character, row 25 and its read-back, the status read-back, key
+// programming, line settings, the digit sequence and every discard; then
+// replies sent while the transmitter is busy.
+#include <gtest/gtest.h>
+
+#include "dg_rig.h"
+#include "emulation/dg_states.h"
+#include "serial/driver.h"
+
+namespace zemu::test {
+namespace {
+
+std::string rs(std::string_view command) { return "\x1E" + std::string(command); }
+std::string rsF(std::string_view command) { return "\x1E" "F" + std::string(command); }
+
+const std::string kStatus = [] {
+    std::string s = "\xFF" "PRC=0" "0101";
+    for (int i = 0; i < 6; ++i) s += "\xB3    ";
+    s += "\xB3" "EDTL";
+    for (int i = 0; i < 3; ++i) s += "\xB3    ";
+    s += "\xB3 FDX\xB3" "9600\xB3 ALT-0 ";
+    return s;
+}();
+
+void showRow25(DgRig& r) { r.t.line25Shown = 1; }
+
+const DgCase kParameterCases[] = {
+    {"CursorAddressLastCell", "\x10\x4F\x17", {80, 24}},
+    {"CursorAddressClamped", "\x10\x7F\x1F", {80, 24}},
+    {"CursorAddressReduced", "\x10\x81\x28", {2, 9}},
+    {"RsFPLastCell", rsF("P\x4F\x17"), {80, 24}},
+    {"RsFPClamped", rsF("P\x7F\x1F"), {80, 24}},
+    {"RsFPReduced", rsF("P\x81\x28"), {2, 9}},
+    {"ForegroundThenText", rs("A4") + "x", {2, 1}, {}, nullptr,
+     [](DgRig& r) { EXPECT_EQ(r.cell(1, 1), 0x0C78); }},
+    {"ForegroundLowThreeBits", rs("A\xFF"), {1, 1}, {}, [](DgRig& r) { r.t.currentAttribute = 0xF000; },
+     [](DgRig& r) { EXPECT_EQ(r.t.currentAttribute, 0xF700); }},
+    {"BackgroundKeepsBlinkIntensityForeground", rs("B2"), {1, 1}, {}, [](DgRig& r) { r.t.currentAttribute = 0x8F00; },
+     [](DgRig& r) { EXPECT_EQ(r.t.currentAttribute, 0xAF00); }},
+    {"EraseCharacterFillsLaterErasures", rs("e.") + "\x0C", {1, 1}, {}, nullptr,
+     [](DgRig& r) {
+         EXPECT_EQ(r.t.eraseCell, 0x082E);
+         EXPECT_EQ(r.cell(1, 1), 0x0F2E);
+         EXPECT_EQ(r.cell(80, 24), 0x0F2E);
+     }},
+    {"Row25TextShownAsItArrives", rs("fABCDE\r"), {1, 1}, {},
+     [](DgRig& r) {
+         showRow25(r);
+         r.put(25, std::string(80, '-'), 0x7000);
+     },
+     [](DgRig& r) {
+         EXPECT_EQ(r.row(25), "ABCDE" + std::string(75, '-'));
+         EXPECT_EQ(r.cell(1, 25), 0x7041);  // the attribute stays
+         EXPECT_EQ(r.t.line25Text.str(), "ABCDE");
+     }},
+    {"Row25TextNotShownWhileHidden", rs("fABC\r"), {1, 1}, {}, [](DgRig& r) { r.put(25, "hint"); },
+     [](DgRig& r) { EXPECT_EQ(r.row(25), "hint"); }},
+    {"Row25TextEndsAtLineFeedAnd8Dh", rs("fAB\n") + "x" + rs("fCD\x8D") + "y", {3, 1}, {}, nullptr,
+     [](DgRig& r) {
+         EXPECT_EQ(r.row(1), "xy");
+         EXPECT_EQ(r.t.line25Text.str(), "CD");
+     }},
+    {"Row25TextPast80Dropped", rs("f") + std::string(80, 'a') + "bcd\r", {1, 1}, {}, showRow25,
+     [](DgRig& r) {
+         EXPECT_EQ(r.t.line25Text.str(), std::string(80, 'a'));
+         EXPECT_EQ(r.row(1), "");
+     }},
+    {"EmptyRow25ThenShownIs80Nuls", rs("f\r") + rs("g") + rs("h"), {1, 1}, {}, [](DgRig& r) { r.put(25, "hint"); },
+     [](DgRig& r) {
+         for (int c = 1; c <= 80; ++c) ASSERT_EQ(r.cell(c, 25), 0x0F00) << c;
+         EXPECT_FALSE(r.t.line25Shown);
+     }},
+    {"ShowRow25PastTheTextShowsTheStorage", rs("fHi\r") + rs("g"), {1, 1}, {}, nullptr,
+     [](DgRig& r) {
+         EXPECT_EQ(r.cell(1, 25), 0x0F48);
+         EXPECT_EQ(r.cell(2, 25), 0x0F69);
+         EXPECT_EQ(r.cell(3, 25), 0x0F00);
+         EXPECT_TRUE(r.t.line25Shown);
+     }},
+    {"ReadBackRow25", rs("fABCDE\r") + rs("Z0"), {1, 1}, "ABCDE\r"},
+    {"ReadBackEmptyRow25", rs("f\r") + rs("Z0"), {1, 1}, "\r"},
+    {"ReadBackInitialRow25Is80Spaces", rs("Z0"), {1, 1}, std::string(80, ' ') + "\r"},
+    {"ReadBackStatus", rs("Z1"), {1, 1}, kStatus + "\r"},
+    {"ReadBackStatusShowsThePage", rs("J") + rs("Z1"), {1, 1}, kStatus.substr(0, 5) + "3" + kStatus.substr(6) + "\r"},
+    {"ReadBackOtherSelector", rs("Z2") + rs("ZA"), {1, 1}, "\r\r"},
+    {"DigitThreeDiscardsOneMore", rsF("?3x") + rs("}3x") + "Z", {2, 1}, {}, nullptr,
+     [](DgRig& r) { EXPECT_EQ(r.row(1), "Z"); }},
+    {"OtherDigitsEndTheSequence", rsF("?2") + rs("}6") + rsF("?x") + "Z", {2, 1}, {}, nullptr,
+     [](DgRig& r) { EXPECT_EQ(r.row(1), "Z"); }},
+    {"DiscardUntilRsP", rs("Gabc") + rs("A4") + "\x0C" + rs("P") + "Z", {2, 1}, {}, [](DgRig& r) { r.put(3, "kept"); },
+     [](DgRig& r) {
+         EXPECT_EQ(r.row(1), "Z");
+         EXPECT_EQ(r.row(3), "kept");
+         EXPECT_EQ(r.t.currentAttribute, 0x0F00);
+     }},
+    // RS after RS only goes back to waiting for RS: "RS RS P" is no end.
+    {"DiscardUntilRsPNeedsThePair", rs("G") + "\x1E\x1EP" + "Z" + rs("P") + "Y", {2, 1}, {}, nullptr,
+     [](DgRig& r) { EXPECT_EQ(r.row(1), "Y"); }},
+};
+
+class ParameterState : public testing::TestWithParam<DgCase> {};
+TEST_P(ParameterState, Acts) { runDgCase(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Table, ParameterState, testing::ValuesIn(kParameterCases), dgCaseName);
+
+TEST(CursorAddress, ColumnTakesEffectBeforeTheRowArrives) {
+    DgRig rig;
+    rig.at(1, 7);
+    rig.feed("\x10\x09");
+    EXPECT_EQ(rig.cursor(), std::make_pair(10, 7));
+    EXPECT_EQ(dgState(rig.t), DgState::CursorRow);
+    rig.feed("\x02");
+    EXPECT_EQ(rig.cursor(), std::make_pair(10, 3));
+}
+
+// Each discarding command is followed by visible letters: exactly its
+// count of them must vanish, and "Z" after them must show.
+TEST(DiscardedParameters, EachConsumesExactlyItsBytes) {
+    struct Case {
+        std::string command;
+        size_t count;
+    } cases[] = {
+        {rs("\\"), 1}, {rs("`"), 1},   {rs("x"), 1},   {rsF("'"), 1},  {rsF("T"), 1},
+        {rsF("U"), 1}, {rsF("_"), 1},  {rsF("f"), 1},  {rsF("B"), 3},  {rsF("X"), 4},
+        {rsF("R"), 11}, {rsF("?3"), 1}, {rs("}3"), 1},
+    };
+    const std::string letters = "abcdefghijklmno";
+    for (const auto& c : cases) {
+        DgRig rig;
+        // Control bytes among them too: a discard does not interpret them.
+        std::string skipped = letters.substr(0, c.count);
+        skipped[0] = '\x0C';
+        rig.put(3, "kept");
+        rig.feed(c.command + skipped + letters.substr(c.count, 3) + "Z");
+        EXPECT_EQ(rig.row(1), letters.substr(c.count, 3) + "Z") << c.command.substr(1);
+        EXPECT_EQ(rig.row(3), "kept") << c.command.substr(1);
+        EXPECT_EQ(rig.t.parserState, 0);
+    }
+}
+
+TEST(CursorType, SelectorsZeroToFiveSetTheShapeOthersNothing) {
+    const uint16_t shapes[] = {0x0F0F, 0x000F, 0x600F, 0x0B0D, 0x6B0D, 0x0C01};
+    DgRig rig;
+    auto shape = [&] { return rig.pc.peekWord(0x40, 0x60); };
+    for (int i = 0; i < 6; ++i) {
+        rig.feed(rsF("Q") + char('0' + i));
+        EXPECT_EQ(shape(), shapes[i]) << i;
+    }
+    for (char other : {'6', 'Q', '\x05'}) {
+        rig.feed(rsF("Q") + other + "Z");
+        EXPECT_EQ(shape(), shapes[5]) << other;
+    }
+    EXPECT_EQ(rig.row(1), "ZZZ");  // the selector is consumed, 005 included
+    EXPECT_EQ(rig.sent(), "");
+}
+
+TEST(EscKeys, SelectorChoosesTheEntryAndOtherBytesWait) {
+    struct Case {
+        std::string input;
+        int entry;
+        char key;
+    } cases[] = {
+        {"53X", 73, 'X'},  // "5" is dropped while waiting for a selector
+        {"0a", 79, 'a'},
+        {"1b", 117, 'b'},
+        {"2c", 182, 'c'},
+        {"\x1E" "3\x1E", 73, '\x1E'},
+    };
+    for (const auto& c : cases) {
+        DgRig rig;
+        rig.feed(rs("U") + c.input + "Z");
+        EXPECT_EQ(rig.t.KeyTableDg[size_t(c.entry)].str(), std::string("\x1B") + c.key) << c.input;
+        EXPECT_EQ(rig.row(1), "Z") << c.input;
+    }
+}
+
+TEST(FunctionKeys, NumberMappingAndThreeByteDefinitions) {
+    struct Case {
+        std::string input;  // after RS 7Ch
+        int entry;
+        std::string definition;
+    } cases[] = {
+        {"1?ABCD\x19", 59, "ABC"},  // the fourth byte is dropped
+        {"1?\x19", 59, ""},
+        {";?x\x19", 69, "x"},
+        {"<?y\x19", 84, "y"},
+        {"F?z\x19", 94, "z"},
+        {" ?w\x19", 94, "w"},  // the same entry as "F"
+        {"a?v\x19", 95, "v"},
+        {"\x7F?\x1E\x19", 125, "\x1E"},
+    };
+    for (const auto& c : cases) {
+        DgRig rig;
+        rig.feed(rs("|") + c.input + "Z");
+        EXPECT_EQ(rig.t.KeyTableDg[size_t(c.entry)].str(), c.definition) << c.input;
+        EXPECT_EQ(rig.row(1), "Z") << c.input;
+        EXPECT_EQ(rig.t.parserState, 0);
+    }
+}
+
+TEST(LineSettings, ProgramTheCurrentPortAndReprogramTheLine) {
+    struct Case {
+        std::string input;  // after RS {
+        double baud;
+        uint8_t stopBits;
+        char parity;
+        uint8_t dataBits;
+    } cases[] = {
+        {"0000", 9600, 1, 'N', 8},
+        {"?121", 19200, 2, 'E', 7},
+        {">0\x03" "0", 9600, 1, 'M', 8},
+        {"3\x7F" "40", 110, 2, 'S', 8},
+        {"x0\x01" "0", 1200, 1, 'O', 8},  // no baud selector: the baud stays
+        {"x05z", 1200, 1, 'M', 7},        // 5 to 7: the parity stays
+    };
+    for (const auto& c : cases) {
+        DgRig rig;
+        PortSettings& before = rig.t.portTable[1];
+        before.baud = 1200;
+        before.parity = 'M';
+        before.dataBits = 7;
+        before.stopBits = 2;
+        installSerialDriver(rig.t, 1);
+        ASSERT_EQ(rig.line.settings.bitsPerSecond(), 1200u);
+        rig.feed(rs("{") + c.input + "Z");
+        const PortSettings& p = rig.t.portTable[1];
+        EXPECT_EQ(p.baud, c.baud) << c.input;
+        EXPECT_EQ(p.stopBits, c.stopBits) << c.input;
+        EXPECT_EQ(p.parity, c.parity) << c.input;
+        EXPECT_EQ(p.dataBits, c.dataBits) << c.input;
+        // The line runs as a fresh installation with these settings would
+        // program it (the BIOS service has its own limits on speed and parity).
+        DgRig fresh;
+        fresh.t.portTable[1] = p;
+        installSerialDriver(fresh.t, 1);
+        EXPECT_EQ(rig.line.settings, fresh.line.settings) << c.input;
+        EXPECT_EQ(rig.row(1), "Z") << c.input;
+    }
+}
+
+TEST(LineSettings, ReprogrammingKeepsAWaitingHostByte) {
+    DgRig rig;
+    rig.line.hostSends(rs("{8000") + "AB");
+    for (int i = 0; i < 200 && rig.row(1) != "AB"; ++i) {
+        rig.pc.int28();
+        while (receivePending(rig.t)) emulateByte(rig.t, takeReceivedByte(rig.t));
+    }
+    EXPECT_EQ(rig.row(1), "AB");
+    EXPECT_EQ(rig.line.settings.bitsPerSecond(), 1200u);
+}
+
+// --- replies while the transmitter is busy --------------------------------
+
+// Fills the transmitter and lets the line refuse `polls` more times, with
+// `hostBytes` waiting in the ring: a reply then drains them while it waits.
+void busyTransmitter(DgRig& rig, std::string_view hostBytes, int polls) {
+    rig.line.busyTransmits = 1 << 30;
+    rig.line.hostSends(hostBytes);
+    rig.settle();
+    for (int i = 0; i < 5000; ++i) rig.pc.outb(rig.t.uartBase, '.');
+    rig.line.busyTransmits = polls;
+}
+
+std::string reply(DgRig& rig) {
+    std::string s = rig.sent();
+    return s.substr(s.find_first_not_of('.'));
+}
+
+TEST(BusyReply, ReadBackTextIsTakenBeforeBytesInterpretedMeanwhile) {
+    DgRig rig;
+    rig.feed(rs("fOLD\r"));
+    busyTransmitter(rig, rs("fNEW\r") + "Q", 40);
+    rig.feed(rs("Z0"));
+    EXPECT_EQ(reply(rig), "OLD\r");
+    EXPECT_EQ(rig.t.line25Text.str(), "NEW");
+    EXPECT_EQ(rig.row(1), "Q");  // from ground: the reply had already left state 11
+}
+
+TEST(BusyReply, CursorValuesAreReadAsEachGoesOut) {
+    struct Case {
+        std::string request;
+        std::string lead;
+    } cases[] = {{"\x05", "\x1F"}, {rsF("b"), "\x1E\x6F\x38"}};
+    for (const auto& c : cases) {
+        DgRig rig;
+        busyTransmitter(rig, "\x10\x05\x07", 40);
+        rig.feed(c.request);
+        EXPECT_EQ(reply(rig), c.lead + bytes({5, 7}));
+    }
+}
+
+TEST(BusyReply, SequenceArrivingDuringAReplyContinuesAfterIt) {
+    DgRig rig;
+    // While RS C answers, RS 7Ch "1" ? "AB" arrives; EM comes after the reply.
+    busyTransmitter(rig, rs("|1?AB"), 40);
+    rig.feed(rs("C"));
+    EXPECT_EQ(dgState(rig.t), DgState::FunctionKeyBytes);
+    rig.feed("C\x19Z");
+    EXPECT_EQ(rig.t.KeyTableDg[59].str(), "ABC");
+    EXPECT_EQ(reply(rig), bytes({0x1E, 0x6F, 0x23, 0x28, 0x58, 0x79}));
+    EXPECT_EQ(rig.row(1), "Z");
+}
+
+// Local mode echoes every reply into the interpreter. With the cursor in
+// column 80 of row 6 and autoWrap off, the echo of 005 ends in 005 again;
+// the send nesting bound stops it: at the bound the echo is dropped.
+TEST(LocalMode, CursorAddressLoopEndsAtTheNestingBound) {
+    DgRig rig;
+    rig.t.localMode = 1;
+    rig.at(80, 6);
+    rig.feed("\x05");
+    EXPECT_EQ(rig.cursor(), std::make_pair(80, 6));
+    EXPECT_EQ(rig.cell(80, 6), 0x0F4F);  // the column byte of the last echo
+    EXPECT_EQ(rig.t.sendNesting, 0);
+    EXPECT_EQ(rig.sent(), "");
+}
+
+TEST(HalfDuplex, CursorAddressLoopSendsOnceMoreThanTheBound) {
+    DgRig rig;
+    rig.t.halfDuplex = 1;
+    rig.at(80, 6);
+    rig.feed("\x05");
+    std::string one = bytes({0x1F, 0x4F, 0x05});
+    std::string expected;
+    for (int i = 0; i <= kMaxSendNesting; ++i) expected += one;
+    EXPECT_EQ(rig.sent(), expected);
+    EXPECT_EQ(rig.t.sendNesting, 0);
+}
+
+}  // namespace
+}  // namespace zemu::test

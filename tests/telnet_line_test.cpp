@@ -1,0 +1,189 @@
+// Telnet connections against a small loopback telnet server of the test's
+// own, which speaks the protocol byte by byte.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "host/connections.h"
+#include "host/tcp_line.h"
+#include "host/telnet_line.h"
+#include "support.h"
+
+namespace zemu::test {
+namespace {
+
+constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
+constexpr int BINARY = 0, ECHO_ = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+
+// A listening socket on 127.0.0.1 and, once accepted, the server's end.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = std::to_string(ntohs(a.sin_port));
+        ::listen(listen_, 1);
+    }
+    ~LoopbackServer() {
+        if (conn_ >= 0) ::close(conn_);
+        ::close(listen_);
+    }
+    void accept() { conn_ = ::accept(listen_, nullptr, nullptr); }
+    void send(const std::string& s) {
+        size_t done = 0;
+        while (done < s.size()) {
+            ssize_t w = ::send(conn_, s.data() + done, s.size() - done, MSG_NOSIGNAL);
+            if (w <= 0) return;
+            done += size_t(w);
+        }
+    }
+    // The server's end of the conversation: its data, then end of file.
+    // (Closing with the client's bytes unread would reset the connection.)
+    void hangUp() { shutdown(conn_, SHUT_WR); }
+    // Reads what the client sent, serving the client's line meanwhile,
+    // until want has been seen; everything the line delivered is kept.
+    bool expect(pc::Line& line, const std::string& want, int timeoutMs = 3000) {
+        for (int waited = 0; waited < timeoutMs; waited += 20) {
+            if (fromClient.find(want) != std::string::npos) return true;
+            char buf[4096];
+            pollfd p{conn_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                ssize_t n = ::recv(conn_, buf, sizeof buf, 0);
+                if (n > 0) fromClient.append(buf, size_t(n));
+            }
+            uint8_t b[4096];
+            if (size_t n = line.receive(b, sizeof b)) toTerminal.append(reinterpret_cast<char*>(b), n);
+        }
+        return fromClient.find(want) != std::string::npos;
+    }
+    std::string port;
+    std::string fromClient;   // everything the client sent
+    std::string toTerminal;   // everything the line delivered meanwhile
+
+private:
+    int listen_ = -1;
+    int conn_ = -1;
+};
+
+struct TelnetRig {
+    LoopbackServer server;
+    std::string type = "D460";
+    std::vector<std::string> notices;
+    std::unique_ptr<pc::Line> line;
+    TelnetRig() {
+        host::ConnectionContext c;
+        c.terminalType = [this] { return type; };
+        c.notice = [this](const std::string& s) { notices.push_back(s); };
+        line = host::makeConnection("telnet:127.0.0.1:" + server.port, c);
+        server.accept();
+    }
+    // The server agrees to binary both ways.
+    void agreeBinary() {
+        server.send(bytes({IAC, DO, BINARY, IAC, WILL, BINARY, IAC, WILL, SGA, IAC, WILL, ECHO_}));
+        readLineUntil(*line, [](const std::string&) { return false; }, 100);
+    }
+};
+
+TEST(TelnetLine, OffersBinarySgaEchoTerminalTypeAndWindowSize) {
+    TelnetRig r;
+    for (auto [cmd, opt] : {std::pair{WILL, BINARY}, {DO, BINARY}, {WILL, SGA}, {DO, SGA}, {DO, ECHO_},
+                            {WILL, TTYPE}, {WILL, NAWS}})
+        EXPECT_TRUE(r.server.expect(*r.line, bytes({IAC, cmd, opt}))) << cmd << " " << opt;
+    r.server.send(bytes({IAC, DO, NAWS}));
+    EXPECT_TRUE(r.server.expect(*r.line, bytes({IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE})));
+}
+
+TEST(TelnetLine, TerminalTypeIsTheOneEmulatedWhenAsked) {
+    TelnetRig r;
+    r.server.send(bytes({IAC, DO, TTYPE, IAC, SB, TTYPE, 1, IAC, SE}));
+    EXPECT_TRUE(r.server.expect(*r.line, bytes({IAC, SB, TTYPE, 0}) + "D460" + bytes({IAC, SE})));
+    r.type = "ANSI";
+    r.server.send(bytes({IAC, SB, TTYPE, 1, IAC, SE}));
+    EXPECT_TRUE(r.server.expect(*r.line, bytes({IAC, SB, TTYPE, 0}) + "ANSI" + bytes({IAC, SE})));
+}
+
+TEST(TelnetLine, BinaryDataPassesUnchangedWithIacEscapedOnTheWire) {
+    TelnetRig r;
+    r.agreeBinary();
+    r.server.send("a" + bytes({IAC, IAC}) + "b\r" + bytes({0}) + "c");
+    std::string got = readLineFor(*r.line, "c");
+    EXPECT_EQ(got, "a" + bytes({0xFF}) + "b\r" + bytes({0}) + "c");
+    ASSERT_TRUE(writeLineAll(*r.line, "x" + bytes({0xFF}) + "y\r"));
+    EXPECT_TRUE(r.server.expect(*r.line, "x" + bytes({IAC, IAC}) + "y\r"));
+    EXPECT_EQ(r.server.fromClient.find("y\r" + bytes({0})), std::string::npos);
+}
+
+TEST(TelnetLine, WithoutBinaryCarriageReturnTravelsAsCrNul) {
+    TelnetRig r;
+    r.server.send(bytes({IAC, DONT, BINARY, IAC, WONT, BINARY}));
+    r.server.send("a\r" + bytes({0}) + "b\r\nc");
+    std::string got = readLineFor(*r.line, "c");
+    EXPECT_EQ(got, "a\rb\r\nc");
+    ASSERT_TRUE(writeLineAll(*r.line, "x\ry"));
+    EXPECT_TRUE(r.server.expect(*r.line, "x\r" + bytes({0}) + "y"));
+}
+
+TEST(TelnetLine, EverythingSentBeforeTheServerClosesArrivesThenTheCloseIsReported) {
+    TelnetRig r;
+    r.agreeBinary();
+    std::string big(200000, 'z');
+    big += "end";
+    r.server.send(big);
+    r.server.hangUp();
+    std::string got = readLineUntil(*r.line, [](const std::string&) { return false; }, 10000);
+    EXPECT_EQ(got.size(), big.size());
+    EXPECT_EQ(got.substr(got.size() - 3), "end");
+    EXPECT_TRUE(r.line->finished());
+    ASSERT_EQ(r.notices.size(), 1u);
+    EXPECT_EQ(r.notices[0], "127.0.0.1:" + r.server.port + " closed the connection");
+    EXPECT_EQ(r.line->closedReason(), r.notices[0]);
+    EXPECT_EQ(r.line->transmit(reinterpret_cast<const uint8_t*>("late"), 4), 4u);
+}
+
+TEST(TcpLine, RawBytesBothWaysAndTheCloseReported) {
+    LoopbackServer server;
+    std::vector<std::string> notices;
+    host::ConnectionContext c;
+    c.notice = [&](const std::string& s) { notices.push_back(s); };
+    auto line = host::makeConnection("tcp:127.0.0.1:" + server.port, c);
+    server.accept();
+    std::string raw = bytes({IAC, DO, BINARY, 0, 13, 0xFF});
+    server.send(raw);
+    EXPECT_EQ(readLineUntil(*line, [&](const std::string& s) { return s.size() >= raw.size(); }), raw);
+    ASSERT_TRUE(writeLineAll(*line, raw));
+    EXPECT_TRUE(server.expect(*line, raw));
+    EXPECT_EQ(server.fromClient, raw);  // nothing of a protocol of its own
+    server.hangUp();
+    readLineUntil(*line, [](const std::string&) { return false; });
+    EXPECT_TRUE(line->finished());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(line->modemStatus() & pc::ModemDcd, 0);
+}
+
+TEST(TcpLine, AHostThatIsNotThereIsAClearError) {
+    std::string port;
+    {
+        LoopbackServer gone;
+        port = gone.port;
+    }
+    for (const char* kind : {"tcp:", "telnet:"}) {
+        try {
+            host::makeConnection(std::string(kind) + "127.0.0.1:" + port, {});
+            ADD_FAILURE() << kind << " connected to a closed port";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot connect to 127.0.0.1:" + port + ": Connection refused");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zemu::test
