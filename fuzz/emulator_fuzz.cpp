@@ -45,6 +45,9 @@ struct EmulatorRig {
     }
 
     Interpreter interpreter() const { return rig.t.terminalType == 0 ? Interpreter::Ansi : Interpreter::Dg; }
+    // The parser state belongs to the interpreter that ran last, which is
+    // not the type in force when the type changed since.
+    Interpreter lastRan = Interpreter::Dg;
 
     // Lets the line deliver everything it holds; every byte is interpreted
     // as the main loop would, and the invariants are checked after each.
@@ -54,8 +57,9 @@ struct EmulatorRig {
         for (long pass = 0;; ++pass) {
             require(pass < 1000000, "the line never drained", pass);
             while (receivePending(t)) {
+                lastRan = interpreter();
                 emulateByte(t, takeReceivedByte(t));
-                checkTerminal(t, interpreter());
+                checkTerminal(t, lastRan);
             }
             if (rig.line.pos == rig.line.incoming.size() && uart.receiveIdle()) break;
             rig.pc.int28();
@@ -71,14 +75,11 @@ struct EmulatorRig {
 
     void pressKey(uint8_t k) {
         Terminal& t = rig.t;
-        if (isMacroKey(k)) {
-            for (uint8_t b : macroForKey(t, k)) sendByte(t, b);
-        } else {
-            std::string_view def = keyDefinition(t, k);
-            if (isQuitDefinition(t, def)) return;
-            for (char c : def) sendByte(t, uint8_t(c));
-        }
-        checkTerminal(t, interpreter());
+        std::string_view def = isMacroKey(k) ? macroForKey(t, k) : keyDefinition(t, k);
+        if (!isMacroKey(k) && isQuitDefinition(t, def)) return;
+        for (char c : def) sendByte(t, uint8_t(c));
+        if ((t.localMode || t.halfDuplex) && !def.empty()) lastRan = interpreter();  // the key was echoed
+        checkTerminal(t, lastRan);
         drain();
     }
 };

@@ -7,6 +7,7 @@
 
 #include "emulation/ansi_parameters.h"
 #include "emulation/ansi_states.h"
+#include "emulation/dg_states.h"
 #include "pc/types.h"
 
 namespace zemu::fuzz {
@@ -37,7 +38,56 @@ bool knownAnsiState(uint8_t s) {
     return false;
 }
 
-bool knownDgState(uint8_t) { return true; }
+// Listed one by one: a state added to the interpreter must be added here
+// (the switch warns about it).
+bool knownDgState(uint8_t s) {
+    switch (DgState(s)) {
+    case DgState::Ground:
+    case DgState::Command:
+    case DgState::ExtendedCommand:
+    case DgState::EscKeySelector:
+    case DgState::CursorType:
+    case DgState::CursorColumn:
+    case DgState::ReadBackSelector:
+    case DgState::DiscardAfterRsBackslash:
+    case DgState::Row25Text:
+    case DgState::EraseCharacter:
+    case DgState::FunctionKeyNumber:
+    case DgState::DiscardAfterRsX:
+    case DgState::BaudSelector:
+    case DgState::Digit:
+    case DgState::DiscardRsFB2:
+    case DgState::DiscardRsFB3:
+    case DgState::DiscardCounted:
+    case DgState::DiscardRsFR:
+    case DgState::ExtendedCursorColumn:
+    case DgState::DiscardAfterRsFUnderscore:
+    case DgState::DiscardRsFB1:
+    case DgState::DiscardAfterRsFT:
+    case DgState::DiscardRsFX1:
+    case DgState::DiscardAfterRsFf:
+    case DgState::DiscardRsFX2:
+    case DgState::DiscardRsFX3:
+    case DgState::DiscardRsFX4:
+    case DgState::ForegroundColour:
+    case DgState::BackgroundColour:
+    case DgState::DiscardUntilRsP:
+    case DgState::EscKeyPgUp:
+    case DgState::DiscardAfterRsFU:
+    case DgState::EscKeyEnd:
+    case DgState::DiscardRsSeen:
+    case DgState::DiscardOne:
+    case DgState::CursorRow:
+    case DgState::EscKeyCtrlEnd:
+    case DgState::EscKey182:
+    case DgState::FunctionKeyIgnored:
+    case DgState::FunctionKeyBytes:
+    case DgState::StopBits:
+    case DgState::Parity:
+    case DgState::DataBits: return true;
+    }
+    return false;
+}
 
 struct Totals {
     unsigned long long inputs = 0, bytes = 0;
@@ -66,6 +116,8 @@ void checkTerminal(const Terminal& t, Interpreter ran) {
                 t.ansiParamCount);
     } else {
         require(knownDgState(t.parserState), "DG interpreter left an unknown parserState", t.parserState);
+        // RS F R counts ten discarded bytes.
+        require(t.skipCount >= 0 && t.skipCount <= 10, "skipCount out of bounds", t.skipCount);
     }
     require(t.sendNesting >= 0 && t.sendNesting <= kMaxSendNesting, "sendNesting past its bound", t.sendNesting);
     require(t.currentPage >= '0' && t.currentPage <= '3', "currentPage not a page", t.currentPage);
