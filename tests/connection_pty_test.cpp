@@ -44,7 +44,7 @@ TEST(PtyConnection, EverythingSentBeforeTheEndArrivesThenTheEndIsReportedOnce) {
     EXPECT_EQ(std::count(got.begin(), got.end(), 'x'), 300000);
     EXPECT_TRUE(line->finished());
     EXPECT_EQ(line->pollFd(), -1);
-    EXPECT_NE(line->closedReason().find("exit status 3"), std::string::npos) << line->closedReason();
+    EXPECT_EQ(line->closedReason(), "'head -c 300000 /dev/zero | tr '\\0' x;...' has ended (exit status 3)");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0], line->closedReason());
     // Bytes typed after the end go nowhere, and nothing is reported again.

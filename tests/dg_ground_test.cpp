@@ -243,9 +243,26 @@ TEST(Dispatcher, AnsiTypeIgnoresDgCodes) {
 
 TEST(Dispatcher, SwitchToAnsiTakesEffectWithTheNextByte) {
     DgRig rig;
-    rig.feed("\x1E" "F@\x05");
+    rig.feed("\x1E" "F@\x05\x1B[c");
     EXPECT_EQ(rig.t.terminalType, 0);
-    EXPECT_EQ(rig.sent(), "");  // 005 asked the ANSI interpreter, which has no such reply
+    // 005 means nothing to ANSI; the device-attributes request does.
+    EXPECT_EQ(rig.sent(), "\x1B[?1;2c");
+}
+
+// Set-up may change the type in the middle of a sequence; the other
+// interpreter starts from its ground state rather than reading the value
+// as one of its own states.
+TEST(Dispatcher, ATypeChangeDropsAHalfReceivedSequence) {
+    DgRig rig;
+    rig.feed("\x1E" "F?");  // DG state 22, a digit follows
+    rig.t.terminalType = 0;
+    rig.feed("3A");
+    EXPECT_EQ(rig.row(1), "3A");
+    rig.feed("\x1B[");  // inside an ANSI control sequence
+    rig.t.terminalType = 4;
+    rig.feed("B\x05");
+    EXPECT_EQ(rig.row(1), "3AB");
+    EXPECT_EQ(rig.sent(), bytes({0x1F, 3, 0}));
 }
 
 TEST(Dispatcher, HardwareCursorFollowsOnlyOnceTheRingIsEmpty) {

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "host/serial_device_line.h"
+#include "run_binary.h"
 #include "support.h"
 
 namespace zemu::test {
@@ -194,6 +195,23 @@ TEST(SerialDeviceLine, TheProgramsBiosInitialisationAndDivisorReachTheDevice) {
     r.ax = 0x0300;
     m.int14(r);
     EXPECT_EQ(r.al() & 0xF0, pc::ModemCts | pc::ModemDsr | pc::ModemDcd);
+}
+
+TEST(SerialDeviceLine, TheBinaryShowsWhatTheDeviceSentAndGivesItsSettingsBack) {
+    PtyPair pty;
+    termios original = pty.settings();
+    cfsetospeed(&original, B4800);
+    cfsetispeed(&original, B4800);
+    original.c_lflag |= ICANON | ECHO | ISIG;
+    original.c_cc[VMIN] = 5;
+    ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &original), 0);
+    original = pty.settings();
+    ASSERT_EQ(::write(pty.master, "from the device\r\n", 17), 17);
+    std::string keys = tempFile("device-keys.txt", "Alt-0 \"Q\"");
+    BinaryResult r = runZemuBinary({"--headless", "--com1=" + pty.path, "--keys=" + keys, "--dump=text"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("from the device\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(sameSettings(pty.settings(), original));
 }
 
 }  // namespace

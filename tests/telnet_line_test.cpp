@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "host/connections.h"
 #include "host/tcp_line.h"
 #include "host/telnet_line.h"
+#include "run_binary.h"
 #include "support.h"
 
 namespace zemu::test {
@@ -147,6 +150,26 @@ TEST(TelnetLine, EverythingSentBeforeTheServerClosesArrivesThenTheCloseIsReporte
     EXPECT_EQ(r.notices[0], "127.0.0.1:" + r.server.port + " closed the connection");
     EXPECT_EQ(r.line->closedReason(), r.notices[0]);
     EXPECT_EQ(r.line->transmit(reinterpret_cast<const uint8_t*>("late"), 4), 4u);
+}
+
+TEST(TelnetLine, TheBinaryAnswersWithItsTerminalTypeAndShowsTheHostsText) {
+    LoopbackServer server;
+    std::string sawType;
+    std::thread host([&] {
+        server.accept();
+        server.send(bytes({IAC, DO, TTYPE, IAC, SB, TTYPE, 1, IAC, SE}));
+        std::string want = bytes({IAC, SB, TTYPE, 0}) + "D460" + bytes({IAC, SE});
+        test::MemoryLine unused;
+        if (server.expect(unused, want, 5000)) sawType = "D460";
+        server.send("Hello from telnet\r\n" + bytes({IAC, IAC}));
+        server.hangUp();
+    });
+    BinaryResult r = runZemuBinary(
+        {"--headless", "--com1=telnet:127.0.0.1:" + server.port, "--exit-on-eof", "--dump=text"});
+    host.join();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sawType, "D460");
+    EXPECT_NE(r.out.find("Hello from telnet\n"), std::string::npos) << r.out;
 }
 
 TEST(TcpLine, RawBytesBothWaysAndTheCloseReported) {

@@ -11,6 +11,9 @@ namespace zemu {
 struct EmulationState {
     uint8_t terminalType = 7;  // index into terminalTypeNames; 0 is ANSI
     uint8_t parserState = 0;
+    // Which interpreter parserState belongs to: a sequence begun under one
+    // terminal type is dropped when set-up switches to the other.
+    bool parserIsAnsi = false;
     // DG
     uint16_t definedKey = 0;
     int16_t skipCount = 0;

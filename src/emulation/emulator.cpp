@@ -28,7 +28,12 @@ void emulateDgByte(Terminal& t, uint8_t b) {
 
 void emulateByte(Terminal& t, uint8_t b) {
     // The type is read for every byte, so RS F @ takes effect with the next one.
-    if (t.terminalType == 0)
+    bool ansi = t.terminalType == 0;
+    if (ansi != t.parserIsAnsi) {
+        t.parserIsAnsi = ansi;
+        t.parserState = 0;
+    }
+    if (ansi)
         emulateAnsiByte(t, b);
     else
         emulateDgByte(t, b);

@@ -42,7 +42,8 @@ PtyProgram programFor(const std::string& command, const ConnectionContext& c) {
         p.name = shell.substr(shell.find_last_of('/') + 1);
     } else {
         p.argv = {"/bin/sh", "-c", command};
-        p.name = command;
+        // Named in messages on row 25: keep it short.
+        p.name = "'" + (command.size() > 40 ? command.substr(0, 37) + "..." : command) + "'";
     }
     return p;
 }

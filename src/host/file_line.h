@@ -32,6 +32,7 @@ public:
     void setModemControl(bool dtr, bool rts) override { inner_.setModemControl(dtr, rts); }
     uint8_t modemStatus() override { return inner_.modemStatus(); }
     int pollFd() const override { return inner_.pollFd(); }
+    bool outputPending() const override { return inner_.outputPending(); }
     bool finished() const override { return inner_.finished(); }
     std::string closedReason() const override { return inner_.closedReason(); }
 

@@ -24,6 +24,14 @@ inline constexpr uint8_t Alt0 = 129, AltMinus = 130, AltEquals = 131, CtrlPgUp =
 inline constexpr uint8_t F11 = 133, F12 = 134, ShiftF11 = 135, ShiftF12 = 136, CtrlF11 = 137,
                          CtrlF12 = 138, AltF11 = 139, AltF12 = 140;
 inline constexpr uint8_t CtrlUp = 141, CtrlDown = 145, CtrlIns = 146, CtrlDel = 147, CtrlTab = 148;
+// The enhanced keyboard's Alt forms of the grey keys, and a few more.
+inline constexpr uint8_t AltEsc = 1, CtrlAt = 3, AltBackspace = 14, AltEnter = 28;
+inline constexpr uint8_t AltHome = 151, AltUp = 152, AltPgUp = 153, AltLeft = 155, AltRight = 157,
+                         AltEnd = 159, AltDown = 160, AltPgDn = 161, AltIns = 162, AltDel = 163,
+                         AltTab = 165;
+inline constexpr uint8_t AltLeftBracket = 26, AltRightBracket = 27, AltSemicolon = 39, AltQuote = 40,
+                         AltBackquote = 41, AltBackslash = 43, AltComma = 51, AltPeriod = 52,
+                         AltSlash = 53;
 // Alt-letter codes, indexed by letter - 'A'.
 inline constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};

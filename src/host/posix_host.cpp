@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 
@@ -64,25 +66,83 @@ bool PosixHost::closeFile(int id) { return ::close(id) == 0; }
 
 bool PosixHost::writeStandardError(const uint8_t* buf, size_t n) { return writeFile(2, buf, n) == long(n); }
 
-bool PosixHost::execute(const std::string&, const std::string&, const std::function<void()>& service) {
-    std::string shell = shellCommand;
-    if (shell.empty()) {
+namespace {
+// The DOS name of the command shell, in any directory.
+bool isCommandShell(const std::string& program) {
+    size_t slash = program.find_last_of("\\/:");
+    std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
+    for (char& c : base) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return base == "COMMAND.COM";
+}
+
+// While a program has the user's terminal, the keys that stop or
+// interrupt it are its own, as with system(): zemu ignores them.
+constexpr int kChildKeySignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+
+[[noreturn]] void runInChild(const std::string& command) {
+    for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) ::signal(s, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (command.empty()) {
         const char* s = std::getenv("SHELL");
-        shell = (s && *s) ? s : "/bin/sh";
+        std::string shell = (s && *s) ? s : "/bin/sh";
+        execl(shell.c_str(), shell.c_str(), static_cast<char*>(nullptr));
+        if (shell != "/bin/sh") execl("/bin/sh", "sh", static_cast<char*>(nullptr));
+    } else {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     }
+    _exit(127);
+}
+
+// Makes zemu's process group the terminal's foreground again, in case the
+// program left another one there.
+void reclaimTerminal() {
+    if (!isatty(0) || tcgetpgrp(0) == getpgrp()) return;
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, &old);
+    tcsetpgrp(0, getpgrp());
+    sigaction(SIGTTOU, &old, nullptr);
+}
+}  // namespace
+
+bool PosixHost::execute(const std::string& program, const std::string&, const std::function<void()>& service) {
+    if (!isCommandShell(program)) return false;  // the only program there is
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction saved[3];
+    for (size_t i = 0; i < 3; ++i) sigaction(kChildKeySignals[i], &ignore, &saved[i]);
     pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", ("exec " + shell).c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    if (pid == 0) runInChild(shellCommand);
     int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) break;
-        service();  // waits up to 20 ms on the lines
+    bool started = pid > 0;
+    // Signals that arrive meanwhile wait in their pipe until the program has
+    // ended; watching it here would wake service() at once, again and again.
+    int signalFd = extraWaitFd;
+    extraWaitFd = -1;
+    while (started) {
+        pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (r == 0) {
+            service();  // the lines keep flowing into the program's ring
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) break;
+        if (WIFSTOPPED(status)) {
+            // The program was stopped from the keyboard: stop with it, so the
+            // user's shell sees the job stopped, and go on together later.
+            ::raise(SIGSTOP);
+            ::kill(pid, SIGCONT);
+            continue;
+        }
+        break;
     }
-    return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+    extraWaitFd = signalFd;
+    for (size_t i = 0; i < 3; ++i) sigaction(kChildKeySignals[i], &saved[i], nullptr);
+    reclaimTerminal();
+    return started && !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }
 
 void PosixHost::wait(const WaitFd* fds, size_t count, int timeoutMs) {

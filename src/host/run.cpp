@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,16 +17,21 @@
 #include "control/terminal.h"
 #include "emulation/emulator.h"
 #include "host/connections.h"
+#include "host/curses_display.h"
 #include "host/dump.h"
 #include "host/screenshot_font.h"
 #include "host/screenshot_html.h"
 #include "host/screenshot_png.h"
 #include "host/file_line.h"
 #include "host/headless_display.h"
+#include "host/key_decoder.h"
 #include "host/options.h"
 #include "host/posix_host.h"
+#include "host/printer_sinks.h"
 #include "host/program_arguments.h"
 #include "host/script_keyboard.h"
+#include "host/signals.h"
+#include "host/terminal_keyboard.h"
 
 namespace zemu::host {
 
@@ -61,8 +67,9 @@ int runZemu(int argc, const char* const* argv) {
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
-    if (!o.headless) {
-        std::fprintf(stderr, "zemu: only --headless is available in this build\n");
+    bool interactive = !o.headless;
+    if (interactive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
+        std::fprintf(stderr, "zemu: standard input and output must be a terminal (use --headless for replays)\n");
         return 2;
     }
     if (!o.dumpFile.empty() && o.dump.empty()) {
@@ -79,18 +86,54 @@ int runZemu(int argc, const char* const* argv) {
         }
     }
     try {
+        SignalEvents signals;
         PosixHost host;
-        HeadlessDisplay display;
+        host.shellCommand = o.shell;
+        host.extraWaitFd = signals.fd();
+        std::unique_ptr<CursesDisplay> curses;
+        HeadlessDisplay headless;
+        pc::Display* display = &headless;
+        if (interactive) {
+            curses = std::make_unique<CursesDisplay>(STDIN_FILENO, STDOUT_FILENO, o.mono);
+            display = curses.get();
+        }
         std::unique_ptr<pc::Keyboard> keyboard;
         if (!o.keysFile.empty()) keyboard = std::make_unique<ScriptKeyboard>(readWholeFile(o.keysFile));
+        else if (curses)
+            keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
         else keyboard = std::make_unique<NoKeyboard>();
+        SignalKeyboard keys(*keyboard, signals);
+        if (curses) {
+            keys.onResize = [&] { curses->resized(); };
+            keys.onStop = [&] {
+                curses->pause();
+                ::raise(SIGSTOP);
+                curses->repaint();
+            };
+            keys.onContinue = [&] { curses->repaint(); };
+        }
         std::array<std::unique_ptr<pc::Line>, 5> lines;
         std::unique_ptr<RecordingLine> recorder;
-        pc::Machine machine(host, display, *keyboard);
-        machine.setMonochrome(o.mono);
+        // What printers and lines still have to say once the screen is gone
+        // goes to the standard error.
+        bool screenGone = false;
+        auto notice = [display, &screenGone](const std::string& text) {
+            if (screenGone) std::fprintf(stderr, "zemu: %s\n", text.c_str());
+            else display->notice(text);
+        };
+        std::array<std::unique_ptr<SpoolPrinter>, 5> printers;
+        for (int n = 1; n <= 4; ++n) {
+            std::string spec = o.lpt[size_t(n)];
+            bool named = !spec.empty();
+            if (!named && n == 1) spec = kDefaultPrintFile;
+            if (!spec.empty()) printers[size_t(n)] = makePrinter(spec, "LPT" + std::to_string(n), notice, named);
+        }
+        pc::Machine machine(host, *display, keys);
+        for (int n = 1; n <= 4; ++n) machine.attachPrinter(n, printers[size_t(n)].get());
+        machine.setMonochrome(o.mono || (curses && curses->monochrome()));
         const Terminal* running = nullptr;  // set once the terminal exists
         ConnectionContext connection;
-        connection.notice = [&display](const std::string& text) { display.notice(text); };
+        connection.notice = notice;
         connection.terminalType = [&running] {
             uint8_t type = running ? running->terminalType : 7;
             return std::string(terminalTypeNames[type < terminalTypeNames.size() ? type : 7]);
@@ -118,7 +161,7 @@ int runZemu(int argc, const char* const* argv) {
         std::array<uint8_t, pc::kPageBytes> snapshot{};
         pc::ScreenView shot;
         shot.page = snapshot.data();
-        shot.monochrome = o.mono;
+        shot.monochrome = machine.monochrome();
         machine.onEnding = [&] {
             std::memcpy(snapshot.data(), machine.textPage(), snapshot.size());
             pc::Regs r;
@@ -129,6 +172,8 @@ int runZemu(int argc, const char* const* argv) {
             shot.cursorShape = r.cx;
         };
         int code = machine.run([&] { runProgram(t); });
+        if (curses) curses->end();  // the user's terminal first, then anything printed
+        screenGone = true;
         std::string out;
         if (o.dump == "text") out = dumpText(snapshot.data());
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);

@@ -1,0 +1,98 @@
+#include "host/signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+namespace zemu::host {
+
+namespace {
+// A handler can reach nothing but process-wide storage: the write end of
+// the pipe, set while a SignalEvents exists.
+std::atomic<int> gSignalPipe{-1};
+
+
+void onSignal(int signo) {
+    int saved = errno;
+    int fd = gSignalPipe.load(std::memory_order_relaxed);
+    unsigned char b = static_cast<unsigned char>(signo);
+    if (fd >= 0 && ::write(fd, &b, 1) < 0) {
+        // a full pipe already holds enough to wake the loop
+    }
+    errno = saved;
+}
+}  // namespace
+
+SignalEvents::SignalEvents() {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create the signal pipe");
+    readFd_ = p[0];
+    writeFd_ = p[1];
+    gSignalPipe.store(writeFd_);
+    // A caught SIGPIPE makes a write to a closed peer fail with EPIPE
+    // instead of ending zemu, and is reset to the default for programs zemu
+    // starts (an ignored one would be inherited).
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &sa, &previous_[i]);
+}
+
+SignalEvents::~SignalEvents() {
+    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    gSignalPipe.store(-1);
+    ::close(readFd_);
+    ::close(writeFd_);
+}
+
+SignalEvents::Pending SignalEvents::take() {
+    Pending p;
+    unsigned char buf[64];
+    for (;;) {
+        ssize_t n = ::read(readFd_, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) {
+            switch (buf[i]) {
+            case SIGINT:
+            case SIGTERM:
+            case SIGHUP: p.breakRequested = true; break;
+            case SIGWINCH: p.resized = true; break;
+            case SIGTSTP: p.stopRequested = true; break;
+            case SIGCONT: p.continued = true; break;
+            default: break;
+            }
+        }
+    }
+    return p;
+}
+
+void SignalKeyboard::pump() {
+    SignalEvents::Pending p = signals_.take();
+    if (p.breakRequested) break_ = true;
+    if (p.stopRequested) {
+        if (onStop) onStop();
+        else ::raise(SIGSTOP);
+    }
+    if (p.resized && onResize) onResize();
+    if (p.continued && onContinue) onContinue();
+}
+
+bool SignalKeyboard::readKey(pc::KeyCode& key) {
+    pump();
+    return inner_.readKey(key);
+}
+
+bool SignalKeyboard::takeBreak() {
+    pump();
+    bool b = inner_.takeBreak() || break_;
+    break_ = false;
+    return b;
+}
+
+}  // namespace zemu::host
