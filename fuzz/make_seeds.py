@@ -59,3 +59,26 @@ write("emulator", "type-switch",
 write("emulator", "local-replies", bytes([0xC1]) + host(7, b"\x05\x01") + host(0, ESC + b"[c") + bytes([0xC2])
       + host(7, b"\x05"))
 write("emulator", "keys", bytes([0x87, 59, 0x87, 72, 0x80, 72, 0x80, 120, 0x87, 128, 0xC1, 0x80, 59]))
+
+# --- definition_file --------------------------------------------------------
+CRLF = b"\r\n"
+write("definition_file", "full", CRLF.join([
+    b"1 ATDT5551234^M", b"2 ^[[?1h", b"9 logout^M", b"10 ^^F@", b"59 ^^q", b"-59 ^[OP", b"-72 ^[[A",
+    b"255 ^^~", b"-255 x", b"1000 19200", b"1001 E", b"1002 7", b"1003 2", b"1004 4",
+    b"2000 1200", b"2001 n", b"4000 115200", b"4003 1", b"999 2", b"900 LPT2", b"800 -------T-------T",
+    b"$10 hex entry", b"-$3B hex key", b"; a comment", b"10ATZ", b"   12   leading blanks", b"^^^^A carets",
+    b"1 " + b"x" * 300, b"99999999999 huge", b"1000 1e400", b"1002 -3", b""]))
+write("definition_file", "ctrl-z", b"1 first^M\r\n\x1a2 never read\r\n")
+write("definition_file", "bare-cr-and-lf", b"1 a\r2 b\n3 c\n\r4 d")
+write("definition_file", "port-edges", CRLF.join([b"999 4", b"4000 0", b"4001  ", b"4002 300", b"4003 256",
+                                                 b"4004 -1", b"3000 .5", b"1099 x", b"1100 19200", b"4009 8"]))
+
+# --- command_line -----------------------------------------------------------
+def argv(*args):
+    return b"\0".join(args)
+
+write("command_line", "switches", argv(b"/C2", b"-B=19.2", b"+b:115", b"\\M", b"/c:4", b"/B", b"/X", b"-"))
+write("command_line", "files", argv(b"KEYS.DEF", b"MISSING.DEF", b"NUL", b"keys.def", b"/C3", b"KEYS.DEF"))
+write("command_line", "options", argv(b"--headless", b"--com1=file:cap", b"--lpt2=|lpr", b"--mono",
+                                      b"--exit-on-eof", b"--dump=cells", b"--keys=k", b"/C1"))
+write("command_line", "bad-options", argv(b"--com1=", b"--dump=pdf", b"--bogus", b"--com5=x"))
