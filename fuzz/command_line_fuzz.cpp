@@ -95,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++names;
         if (isPlainMissingName(a)) ++plainMissing;
     }
+    // Reports are counted in the text, which shows each name as it is: a
+    // name holding a line end or a report's own words would be miscounted.
+    for (const std::string& a : options.programArguments)
+        if (a.find_first_of("\r\n") != std::string::npos || a.find("Cannot find") != std::string::npos) return 0;
     size_t reports = count(rig.host.standardError, "\t --> Warning: Cannot find file: ");
     require(reports >= plainMissing && reports <= names, "missing definition files not reported once each",
             long(reports));

@@ -82,3 +82,22 @@ write("command_line", "files", argv(b"KEYS.DEF", b"MISSING.DEF", b"NUL", b"keys.
 write("command_line", "options", argv(b"--headless", b"--com1=file:cap", b"--lpt2=|lpr", b"--mono",
                                       b"--exit-on-eof", b"--dump=cells", b"--keys=k", b"/C1"))
 write("command_line", "bad-options", argv(b"--com1=", b"--dump=pdf", b"--bogus", b"--com5=x"))
+
+# --- key_decoder (first byte: bit 0 UTF-8, bit 1 described sequences) --------
+xterm = (b"abc\r\x7f\x08\t\x1b" + b"\x1bOP\x1bOQ\x1b[15~\x1b[24~\x1b[A\x1b[1;5B\x1b[1;3C\x1b[1;2D\x1b[H\x1b[F"
+         + b"\x1b[2~\x1b[3~\x1b[5~\x1b[6~\x1bx\x1b\x03\x1b\x1a\x1b[I\x1b[O\x1b[200~paste\x1b[201~"
+         + b"\x1b[M !!\x1b[<0;10;5M\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc3\x1bOM\x1b[1;5P\x1b[99;99;99~")
+write("key_decoder", "xterm-utf8", b"\x01" + xterm)
+write("key_decoder", "described-latin1", b"\x02" + xterm + b"\xe9\x80\xff")
+write("key_decoder", "lone-escapes", b"\x03\x1b\x1b\x1b[\x1b[1\x1b[1;\x1bO")
+
+# --- telnet_input (first byte: 0 as it stands, 1 escaped data) ---------------
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+def t(*b):
+    return bytes(b)
+nego = (t(IAC, DO, 0) + t(IAC, WILL, 0) + t(IAC, WILL, 3) + t(IAC, DO, 3) + t(IAC, WILL, 1) + t(IAC, DO, 24)
+        + t(IAC, DO, 31) + t(IAC, SB, 24, 1, IAC, SE) + t(IAC, DONT, 0) + t(IAC, WONT, 0) + b"login: \r\0"
+        + t(IAC, IAC) + b"x\r\n" + t(IAC, 241) + t(IAC, 246) + t(IAC, SB, 31, 0, 80, 0, 24, IAC, SE))
+write("telnet_input", "negotiation", b"\x00" + nego)
+write("telnet_input", "broken-subnegotiation", b"\x00" + t(IAC, SB, 24, 1) + b"never ends" + t(IAC, IAC, IAC))
+write("telnet_input", "data", b"\x01" + bytes(range(256)) + b"\r\0\r\0\0\r\r\0" + t(IAC, IAC, 0, 13))
