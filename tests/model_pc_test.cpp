@@ -119,6 +119,32 @@ TEST(ModelPc, InterruptsArriveOnlyWhenEnabledUnmaskedAndNotInService) {
     EXPECT_EQ(c.calls, 4);
 }
 
+TEST(ModelPc, ConsoleServicesAreInterruptWindows) {
+    // Two lines raise interrupts at once; each service entry lets one in.
+    Bench b;
+    MemoryLine com2;
+    b.pc.attachLine(2, &com2);
+    Counter c{&b};
+    pc::FarPtr handler = b.pc.registerRoutine(&countingHandler, &c);
+    b.pc.setVector(0x0B, handler);
+    b.pc.setVector(0x0C, handler);
+    for (uint16_t base : {uint16_t(0x3F8), uint16_t(0x2F8)}) {
+        b.pc.outb(uint16_t(base + 1), 0x01);
+        b.pc.outb(uint16_t(base + 4), 0x08);
+    }
+    b.keyboard.waitForQuiet = false;
+    b.keyboard.type("k");
+    b.line.hostSends("1");
+    com2.hostSends("2");
+    b.pc.cli();
+    b.pc.outb(0x21, 0xA0);
+    b.pc.int28();  // the key and both bytes arrive; nothing is delivered yet
+    b.pc.sti();
+    EXPECT_EQ(c.calls, 1);
+    EXPECT_EQ(b.pc.console().readKey(), 'k');
+    EXPECT_EQ(c.calls, 2);
+}
+
 struct Order {
     pc::Machine* pc;
     std::string* log;

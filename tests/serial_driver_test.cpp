@@ -194,6 +194,25 @@ TEST(SendByte, HalfDuplexSendsAndEchoesExceptXoff) {
     EXPECT_EQ(rig.row(1), "x");
 }
 
+TEST(SendByte, TypedXoffIsEmulatedInLocalModeAndNeverEchoedInHalfDuplex) {
+    // 13h reaching the DG interpreter turns roll off: that shows the echo.
+    struct Case {
+        uint8_t local, half;
+        std::string sent;
+        uint8_t rollAfter;
+    } cases[] = {{0, 0, "\x13", 1}, {1, 0, "", 0}, {0, 1, "\x13", 1}, {1, 1, "", 0}};
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.install();
+        rig.t.localMode = c.local;
+        rig.t.halfDuplex = c.half;
+        sendByte(rig.t, 0x13);
+        rig.pc.int28();
+        EXPECT_EQ(rig.line.sent, c.sent) << int(c.local) << int(c.half);
+        EXPECT_EQ(rig.t.rollEnabled, c.rollAfter) << int(c.local) << int(c.half);
+    }
+}
+
 TEST(SendByte, DrainsReceivedBytesWhileTheTransmitterIsBusy) {
     Rig rig;
     rig.install();
@@ -207,6 +226,34 @@ TEST(SendByte, DrainsReceivedBytesWhileTheTransmitterIsBusy) {
     EXPECT_EQ(rig.row(1), "abc");
     rig.pc.int28();
     EXPECT_EQ(rig.line.sent.back(), '!');
+}
+
+// A line the machine can wait on (the fake host's wait only counts).
+struct WaitableLine : MemoryLine {
+    int pollFd() const override { return 99; }
+};
+
+TEST(SendByte, ReceivedBytesFlowWithoutWaitingWhileTheTransmitterIsStuck) {
+    Rig rig;
+    WaitableLine line;
+    rig.pc.attachLine(1, &line);
+    rig.install();
+    line.busyTransmits = 1 << 30;  // the host stops reading
+    for (int i = 0; i < 5000; ++i) rig.pc.outb(rig.t.uartBase, '.');
+    std::string row = "the quick brown fox jumps over the lazy dog";
+    std::string text = row + "\r\n" + row + "\r\n" + row + "\r\n";
+    line.hostSends(text);
+    int waitsWithBytesWaiting = 0;
+    rig.host.onWait = [&] {
+        if (!rig.pc.uart(1)->receiveIdle()) ++waitsWithBytesWaiting;
+        if (line.pos == text.size() && rig.pc.uart(1)->receiveIdle() && !receivePending(rig.t))
+            line.busyTransmits = 0;  // everything is on the screen: the host reads again
+    };
+    sendByte(rig.t, '!');
+    EXPECT_EQ(waitsWithBytesWaiting, 0);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(rig.row(r), row);
+    rig.pc.int28();
+    EXPECT_EQ(line.sent.back(), '!');
 }
 
 TEST(SendByte, NestingIsBoundedAndKeepsTheOrder) {
@@ -253,6 +300,18 @@ TEST(Program, AWaitingKeyIsSentBeforeTheRingIsDrained) {
     };
     EXPECT_EQ(rig.run(), 0);
     EXPECT_EQ(rig.endRow(1), ",axyzb");
+}
+
+TEST(Program, EndingWhileXoffIsInForceLeavesTheHostStopped) {
+    Rig rig;
+    rig.keyboard.press(129);  // set-up: the ring is not drained meanwhile
+    rig.keyboard.type("TQ");
+    rig.keyboard.beforeKey = [&](const pc::KeyCode& k) {
+        if (k.ch == 'T') rig.line.hostSends(std::string(220, 'h'));
+    };
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.line.sent, ",\x13");  // no XON at the end
+    EXPECT_EQ(rig.t.xoffSent, 1);
 }
 
 TEST(Program, CtrlBreakEndsWith255AndRestoresThePort) {

@@ -108,6 +108,7 @@ bool FakeHost::truncateFile(int id, long length) {
 bool FakeHost::closeFile(int id) { return open_.erase(id) == 1; }
 
 void FakeHost::wait(const WaitFd*, size_t, int timeoutMs) {
+    if (onWait) onWait();
     clockMs += timeoutMs > 0 ? uint64_t(timeoutMs) : 20;
     if (++waits > maxWaits) throw std::runtime_error("the model PC would wait for ever");
 }

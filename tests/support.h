@@ -53,7 +53,7 @@ class TestKeyboard : public pc::Keyboard {
 public:
     bool readKey(pc::KeyCode& k) override;
     bool takeBreak() override {
-        bool b = breakNow;
+        bool b = breakNow || (breakWhen && breakWhen());
         breakNow = false;
         return b;
     }
@@ -67,6 +67,8 @@ public:
     std::deque<pc::KeyCode> keys;
     bool waitForQuiet = true;
     bool breakNow = false;
+    // Ctrl-Break pressed as soon as this holds (asked whenever the machine looks).
+    std::function<bool()> breakWhen;
     // Called before each key is handed out (to change the world between keys).
     std::function<void(const pc::KeyCode&)> beforeKey;
 };
@@ -123,6 +125,8 @@ public:
     bool canExecute = true;
     uint64_t clockMs = 0;
     int waits = 0;
+    // Called at the start of each wait: what the world does meanwhile.
+    std::function<void()> onWait;
     // A wait with nothing that could ever end it fails the test instead of hanging.
     int maxWaits = 100000;
 

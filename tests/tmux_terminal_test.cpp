@@ -74,14 +74,19 @@ protected:
         }
         return -1;
     }
-    // Waits for zemu to end; checks that the terminal came back as it was.
-    void expectEndedWith(int code) {
+    // Waits for zemu to end (with code, unless it is -1); checks that the
+    // terminal came back as it was.
+    void expectEndedWith(int code, bool screenBack = true) {
         ASSERT_TRUE(s().waitForText("EXIT=")) << s().dump();
-        EXPECT_TRUE(s().waitForText("EXIT=" + std::to_string(code))) << s().dump();
+        if (code >= 0) {
+            EXPECT_TRUE(s().waitForText("EXIT=" + std::to_string(code))) << s().dump();
+        }
         for (int i = 0; i < 500 && readFile(path("after")).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(readFile(path("before")), readFile(path("after"))) << "terminal modes differ";
-        EXPECT_EQ(s().row(1), "BEFORE") << "the ordinary screen is not back:\n" << s().dump();
+        if (screenBack) {
+            EXPECT_EQ(s().row(1), "BEFORE") << "the ordinary screen is not back:\n" << s().dump();
+        }
         EXPECT_EQ(s().query("#{alternate_on}"), "0");
         EXPECT_EQ(s().query("#{cursor_flag}"), "1");
     }
@@ -131,7 +136,11 @@ TEST_F(TmuxTerminal, SetupKeyThenQuitGivesTheTerminalBack) {
     ASSERT_TRUE(running()) << s().dump();
     EXPECT_EQ(s().query("#{alternate_on}"), "1");
     s().sendKeys({"M-0"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(s().waitForText("SET-UP MODE")) << s().dump();
+    s().sendKeys({"r"});  // resume: the page comes back
+    EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[0] == "host text"; })) << s().dump();
+    s().sendKeys({"M-0"});
+    EXPECT_TRUE(s().waitForText("SET-UP MODE")) << s().dump();
     s().sendKeys({"q"});
     expectEndedWith(0);
 }
@@ -151,6 +160,21 @@ TEST_F(TmuxTerminal, BreakSignalsAndTheBreakKeyEndWithCode255) {
             s().sendKeys({"C-M-c"});
         }
         expectEndedWith(255);
+    }
+}
+
+TEST_F(TmuxTerminal, FatalSignalsStillGiveTheTerminalBack) {
+    for (int signo : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signo));
+        unlink(path("pid").c_str());
+        unlink(path("after").c_str());
+        start({hostFile("about to crash\r\n")});
+        ASSERT_TRUE(running()) << s().dump();
+        pid_t pid = zemuPid();
+        ASSERT_GT(pid, 0);
+        kill(pid, signo);
+        // The code is the signal's; a sanitizer's report may fill the screen.
+        expectEndedWith(-1, false);
     }
 }
 

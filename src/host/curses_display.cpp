@@ -119,6 +119,9 @@ CursesDisplay::CursesDisplay(int inFd, int outFd, bool forceMonochrome) : inFd_(
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     UserTerminal d = readUserTerminal(outFd_);
+    if (!d.canPlaceCursor)
+        throw std::runtime_error("the terminal type '" + d.name +
+                                 "' cannot place the cursor, so the screen cannot be drawn (use --headless)");
     colours_ = d.colours;
     pairs_ = d.pairs;
     mono_ = forceMonochrome || colours_ < 8 || pairs_ < 64;

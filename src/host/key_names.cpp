@@ -22,6 +22,11 @@ constexpr NamedKey kNamed[] = {
     {"Ctrl-Up", 0, ext::CtrlUp},       {"Ctrl-Down", 0, ext::CtrlDown},   {"Ctrl-Ins", 0, ext::CtrlIns},
     {"Ctrl-Del", 0, ext::CtrlDel},     {"Ctrl-Tab", 0, ext::CtrlTab},
     {"Alt-minus", 0, ext::AltMinus},   {"Alt--", 0, ext::AltMinus},       {"Alt-=", 0, ext::AltEquals},
+    {"Alt-Up", 0, ext::AltUp},         {"Alt-Down", 0, ext::AltDown},     {"Alt-Left", 0, ext::AltLeft},
+    {"Alt-Right", 0, ext::AltRight},   {"Alt-Home", 0, ext::AltHome},     {"Alt-End", 0, ext::AltEnd},
+    {"Alt-PgUp", 0, ext::AltPgUp},     {"Alt-PgDn", 0, ext::AltPgDn},     {"Alt-Ins", 0, ext::AltIns},
+    {"Alt-Del", 0, ext::AltDel},       {"Alt-Tab", 0, ext::AltTab},       {"Alt-Backspace", 0, ext::AltBackspace},
+    {"Alt-Enter", 0, ext::AltEnter},   {"Ctrl-Space", 0, ext::CtrlAt},
 };
 
 std::optional<int> number(std::string_view s) {

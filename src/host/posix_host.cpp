@@ -155,8 +155,10 @@ void PosixHost::wait(const WaitFd* fds, size_t count, int timeoutMs) {
         p[n].revents = 0;
         ++n;
     }
+    // Nothing of the machine's to wait on: never sleep for ever (the signal
+    // pipe alone would let it).
+    if (n == 0 && timeoutMs < 0) timeoutMs = 1000;
     if (extraWaitFd >= 0) p[n++] = pollfd{extraWaitFd, POLLIN, 0};
-    if (n == 0 && timeoutMs < 0) timeoutMs = 1000;  // nothing to wait on: never sleep for ever
     ::poll(p, n, timeoutMs);
 }
 

@@ -1,7 +1,8 @@
 // Signals as events for the main loop: the handlers only write the signal
 // number into a pipe that the loop waits on with everything else.
 // SIGINT, SIGTERM and SIGHUP stand for Ctrl-Break, SIGWINCH for a new
-// window size, SIGTSTP for a stop request, SIGCONT for a continue.
+// window size, SIGTSTP for a stop request, SIGCONT for a continue; SIGCHLD
+// only wakes the loop (a program on a line may have ended).
 #pragma once
 #include <csignal>
 #include <functional>
@@ -29,7 +30,7 @@ public:
     // What arrived since the last call; never blocks.
     Pending take();
 
-    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE};
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE, SIGCHLD};
     static constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 private:

@@ -42,6 +42,7 @@ UserTerminal readUserTerminal(int fd) {
                                  "' has no terminal description here (set TERM, or use --headless)");
     UserTerminal d;
     d.name = term;
+    d.canPlaceCursor = !capability("cup").empty();
     d.colours = tigetnum("colors");
     d.pairs = tigetnum("pairs");
     if (d.colours < 0) d.colours = 0;
@@ -52,7 +53,6 @@ UserTerminal readUserTerminal(int fd) {
     }
     d.cursorStyle = capability("Ss");
     d.cursorReset = capability("Se");
-    d.leaveFullScreen = capability("sgr0") + capability("cnorm") + capability("rmcup");
     if (cur_term) del_curterm(cur_term);
     return d;
 }

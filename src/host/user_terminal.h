@@ -1,6 +1,6 @@
 // What the user's terminal description (TERM) says zemu needs to know:
-// colours, the key sequences, the cursor style strings and the bytes that
-// leave the full-screen state.
+// whether it can place the cursor, its colours, the key sequences and the
+// cursor style strings.
 #pragma once
 #include <string>
 #include <vector>
@@ -11,12 +11,12 @@ namespace zemu::host {
 
 struct UserTerminal {
     std::string name;
+    bool canPlaceCursor = false;  // cup: without it there is no full-screen drawing
     int colours = 0;
     int pairs = 0;
     std::vector<KeyDecoder::Sequence> keys;
     std::string cursorStyle;  // Ss with one parameter (DECSCUSR), empty when absent
     std::string cursorReset;  // Se
-    std::string leaveFullScreen;  // sgr0, cnorm, rmcup
 };
 
 // Throws std::runtime_error naming TERM when there is no usable description.

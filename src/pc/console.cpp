@@ -22,7 +22,8 @@ void Console::checkBreak() {
     m_.flushKeyBuffer();
     extendedPending_ = false;
     m_.announceEnding();
-    write("^C\r\n");
+    // Not through write(): a second Ctrl-Break must not start this again.
+    writeText("^C\r\n");
     m_.dosExit(255);
 }
 
@@ -39,6 +40,7 @@ bool Console::keyWaiting() {
 }
 
 uint8_t Console::readKey() {
+    m_.window();
     checkBreak();
     if (extendedPending_) {
         extendedPending_ = false;
@@ -124,6 +126,10 @@ void Console::putGlyph(uint8_t ch) {
 
 void Console::write(std::string_view text) {
     checkBreak();
+    writeText(text);
+}
+
+void Console::writeText(std::string_view text) {
     for (char c : text) {
         uint8_t ch = static_cast<uint8_t>(c);
         switch (ch) {

@@ -34,6 +34,7 @@ public:
     uint8_t textAttribute = 0x07;
 
 private:
+    void writeText(std::string_view text);
     void putGlyph(uint8_t ch);
     void lineFeed();
     void setCursor(uint8_t col, uint8_t row);

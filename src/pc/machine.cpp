@@ -270,6 +270,8 @@ void Machine::waitTransmitter(Uart& u) {
     // received bytes, which the program drains meanwhile) instead of spinning.
     if (u.flush() || !u.transmitFull()) return;
     if (breakPending()) console_.checkBreak();
+    // A received byte is due: the program is busy taking it, not spinning.
+    if (u.irq()) return;
     int fd = u.line()->pollFd();
     if (fd < 0) return;
     HostSystem::WaitFd fds[2] = {{fd, u.hasRoom(), true}, {keyboard_.pollFd(), true, false}};

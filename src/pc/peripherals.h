@@ -124,9 +124,9 @@ public:
     virtual bool truncateFile(int id, long length) = 0;
     virtual bool closeFile(int id) = 0;
     virtual bool writeStandardError(const uint8_t* buf, size_t n) = 0;
-    // Runs a program to its end; false when it could not be started.
-    // Runs a program to its end. While it runs, service() is called at least
-    // every 50 ms: the model's interrupts keep running as on the real machine.
+    // Runs a program to its end; false when it could not be started. While
+    // it runs, service() is called at least every 50 ms: the model's
+    // interrupts keep running as on the real machine.
     virtual bool execute(const std::string& program, const std::string& tail,
                          const std::function<void()>& service) = 0;
     // Blocks until one of the descriptors is ready, a signal arrives or the

@@ -9,7 +9,10 @@
 
 namespace zemu {
 
-inline constexpr uint16_t kBlankCell = 0x0F20;  // a blankLine cell
+// One cell of the text page: character in the low byte, attribute in the high.
+using ScreenCell = uint16_t;
+
+inline constexpr ScreenCell kBlankCell = 0x0F20;  // a blankLine cell
 inline constexpr uint16_t kRow25Offset = 3840;
 
 inline constexpr std::array<uint8_t, 16> graphicsGlyphs = {
@@ -19,10 +22,10 @@ inline constexpr std::array<uint8_t, 16> graphicsGlyphs = {
 
 inline uint16_t cellOffset(unsigned col, unsigned row) { return uint16_t(((row * 80 + col) - 81) * 2); }
 
-inline uint16_t readCell(const Terminal& t, uint16_t offset) {
-    return uint16_t(t.page[offset] | (t.page[offset + 1] << 8));
+inline ScreenCell readCell(const Terminal& t, uint16_t offset) {
+    return ScreenCell(t.page[offset] | (t.page[offset + 1] << 8));
 }
-inline void writeCell(Terminal& t, uint16_t offset, uint16_t cell) {
+inline void writeCell(Terminal& t, uint16_t offset, ScreenCell cell) {
     t.page[offset] = uint8_t(cell);
     t.page[offset + 1] = uint8_t(cell >> 8);
 }
@@ -30,7 +33,7 @@ inline void writeCell(Terminal& t, uint16_t offset, uint16_t cell) {
 void placeHardwareCursor(Terminal& t, uint8_t col, uint8_t row);
 
 inline void putChar(Terminal& t, uint8_t ch) {
-    writeCell(t, cellOffset(t.cursorCol, t.cursorRow), uint16_t(t.currentAttribute + ch));
+    writeCell(t, cellOffset(t.cursorCol, t.cursorRow), ScreenCell(t.currentAttribute + ch));
 }
 
 inline bool isCursorProtected(const Terminal& t) {
