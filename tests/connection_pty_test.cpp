@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "host/connections.h"
 #include "host/pty_line.h"
@@ -74,7 +76,7 @@ TEST(PtyConnection, ProgramStartsWithDefaultSignalsAndNoneOfOurDescriptors) {
     EXPECT_NE(got.find("SigBlk:\t0000000000000000"), std::string::npos) << got;
     EXPECT_NE(got.find("SigIgn:\t0000000000000000"), std::string::npos) << got;
     // ls sees its standard descriptors and the one it reads the list with.
-    EXPECT_NE(got.find("0 1 2 3 \r\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("0 1 2 3 \n"), std::string::npos) << got;
 }
 
 TEST(PtyConnection, BareExecRunsTheUsersShell) {
@@ -120,6 +122,21 @@ TEST(PtyConnection, TheBinaryShowsWhatTheProgramWritesUpToItsEnd) {
     BinaryResult r = runZemuBinary({"--headless", "--com1=exec:printf 'first\\r\\nlast'", "--exit-on-eof", "--dump=text"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("first\nlast"), std::string::npos) << r.out;
+}
+
+TEST(PtyConnection, LineFeedsReachTheTerminalUntranslated) {
+    // A DASHER cursor address to row 11 or column 11 holds the byte 0Ah.
+    auto line = makeConnection("exec:printf 'a\\nb\\020\\n\\nc'", {});
+    std::string got = readLineFor(*line, "c");
+    EXPECT_EQ(got.substr(got.find('a')), "a\nb\x10\n\nc");
+}
+
+TEST(PtyConnection, TheStartUpStringIsNotTypedIntoALocalProgram) {
+    std::string sent = tempFile("sent-exec.bin", "x");
+    BinaryResult r = runZemuBinary({"--headless", "--com1=exec:sleep 0.2", "--sent=" + sent, "--exit-on-eof"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(sent, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // DOS services, the end-of-program chain and the console facility.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "pc/machine.h"
 #include "support.h"
 
@@ -169,6 +171,13 @@ TEST(ModelPc, EndHandlersRunNewestFirstOnEveryEnd) {
         EXPECT_EQ(b.pc.run([&] { b.pc.dosExit(code); }), code);
         EXPECT_EQ(log, "BA");
     }
+    // A failure of the machine itself still runs them, then goes on.
+    Bench b;
+    std::string log;
+    Order only{&b.pc, &log, 'A', b.pc.endHandler()};
+    b.pc.setEndHandler(b.pc.registerRoutine(&endHandler, &only));
+    EXPECT_THROW(b.pc.run([] { throw std::runtime_error("device gone"); }), std::runtime_error);
+    EXPECT_EQ(log, "A");
 }
 
 TEST(ModelPc, DosFilesAndDevices) {

@@ -271,6 +271,19 @@ TEST(SendByte, NestingIsBoundedAndKeepsTheOrder) {
     EXPECT_EQ(rig.row(1), "");
 }
 
+TEST(ExitOnEof, AnEndFoundWhileIdlingEndsTheRunInsteadOfWaiting) {
+    Rig rig;
+    // A socket: polled, quiet for a while after the last data, and its end
+    // shows only when a read finds it.
+    rig.line.fd = 99;
+    rig.line.endOnlyWhenRead = true;
+    rig.line.quietReadsBeforeEnd = 3;
+    rig.line.hostSends("last words");
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.host.waitsForSignalOnly, 0) << rig.host.waits;
+    EXPECT_EQ(rig.endRow(1), "last words");
+}
+
 TEST(Program, FirstByteSentIsTheStartUpString) {
     Rig rig;
     EXPECT_EQ(rig.run(), 0);

@@ -17,6 +17,10 @@ size_t MemoryLine::receive(uint8_t* buf, size_t cap) {
     size_t n = std::min({cap, chunk, incoming.size() - pos});
     std::copy_n(incoming.data() + pos, n, buf);
     pos += n;
+    if (n == 0 && pos >= incoming.size()) {
+        if (quietReadsBeforeEnd > 0) --quietReadsBeforeEnd;
+        else endRead = true;
+    }
     return n;
 }
 
@@ -107,7 +111,8 @@ bool FakeHost::truncateFile(int id, long length) {
 
 bool FakeHost::closeFile(int id) { return open_.erase(id) == 1; }
 
-void FakeHost::wait(const WaitFd*, size_t, int timeoutMs) {
+void FakeHost::wait(const WaitFd*, size_t count, int timeoutMs) {
+    if (count == 0 && timeoutMs < 0) ++waitsForSignalOnly;
     if (onWait) onWait();
     clockMs += timeoutMs > 0 ? uint64_t(timeoutMs) : 20;
     if (++waits > maxWaits) throw std::runtime_error("the model PC would wait for ever");

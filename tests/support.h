@@ -29,7 +29,9 @@ public:
         rts = r;
     }
     uint8_t modemStatus() override { return msr; }
-    bool finished() const override { return endWhenEmpty && pos >= incoming.size(); }
+    bool finished() const override {
+        return endWhenEmpty && pos >= incoming.size() && (!endOnlyWhenRead || endRead);
+    }
 
     void hostSends(std::string_view s) { incoming.append(s); }
 
@@ -39,6 +41,12 @@ public:
     std::string sent;           // terminal to host
     int busyTransmits = 0;      // transmit() refuses this many calls first
     bool endWhenEmpty = true;
+    // Like a socket: the end is known only once a read has found it.
+    bool endOnlyWhenRead = false;
+    bool endRead = false;
+    int quietReadsBeforeEnd = 0;  // reads that find nothing before the end shows
+    int fd = -1;                  // what the machine would poll
+    int pollFd() const override { return fd; }
     pc::LineSettings settings{};
     int configureCount = 0;
     bool dtr = false, rts = false;
@@ -47,6 +55,16 @@ public:
     std::function<void(MemoryLine&)> beforeReceive;
     // Called after each transmit that took bytes: a host that reacts.
     std::function<void(MemoryLine&)> onTransmit;
+};
+
+// A printer that keeps everything it is given.
+class RecordingPrinter : public pc::Printer {
+public:
+    bool write(const uint8_t* data, size_t n) override {
+        got.append(reinterpret_cast<const char*>(data), n);
+        return true;
+    }
+    std::string got;
 };
 
 class TestKeyboard : public pc::Keyboard {
@@ -125,6 +143,7 @@ public:
     bool canExecute = true;
     uint64_t clockMs = 0;
     int waits = 0;
+    int waitsForSignalOnly = 0;  // blocked with nothing but a signal to end it
     // Called at the start of each wait: what the world does meanwhile.
     std::function<void()> onWait;
     // A wait with nothing that could ever end it fails the test instead of hanging.

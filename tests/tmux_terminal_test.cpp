@@ -106,16 +106,15 @@ TEST_F(TmuxTerminal, HostTextIsDrawnAndTypedKeysReachTheHost) {
     start({"--com1=exec:sh " + path("host.sh"), "--sent=" + path("sent")});
     ASSERT_TRUE(running()) << s().dump();
     ASSERT_TRUE(s().waitForText("Hello from the host")) << s().dump();
-    // (The pseudo-terminal may echo the start-up string "," before the greeting.)
-    EXPECT_NE(s().row(1).find("Hello from the host"), std::string::npos);
+    EXPECT_EQ(s().row(1), "Hello from the host");
     EXPECT_EQ(s().row(2), "Boxes \u2500\u2550\u2502\u2588 and \u00E9\u03B1");
     EXPECT_EQ(s().row(25), std::string(49, ' ') + "[press ALT 0 for SETUP/QUIT]");
     // The host turned the cursor off (RS F Q 2).
     EXPECT_TRUE(s().waitFor([&](const auto&) { return s().query("#{cursor_flag}") == "0"; }));
     s().sendKeys({"hello", "Enter"});
-    // The start-up string "," went first.
-    EXPECT_TRUE(s().waitForText("GOT:,hello")) << s().dump();
-    EXPECT_EQ(readFile(path("sent")), ",hello\r");
+    // No start-up string is typed into a local program.
+    EXPECT_TRUE(s().waitForText("GOT:hello")) << s().dump();
+    EXPECT_EQ(readFile(path("sent")), "hello\r");
     s().sendKeys({"M-0", "q"});
     expectEndedWith(0);  // the cursor the host hid is back too
 }

@@ -294,6 +294,10 @@ void handlePrivateSequence(Terminal& t, uint8_t b) {
 }  // namespace
 
 void emulateAnsiByte(Terminal& t, uint8_t b) {
+    // Most bytes are text in the ground state.
+    if (t.parserState == 0 && groundActions[b] == GroundAction::Display && !t.printPassThrough &&
+        displayPlainChar(t, b))
+        return;
     switch (AnsiState(t.parserState)) {
     case AnsiState::Escape: handleEscape(t, b); break;
     case AnsiState::ControlSequence: handleControlSequence(t, b); break;

@@ -1,8 +1,11 @@
 #include "emulation/emulator.h"
 
+#include <array>
+
 #include "emulation/ansi.h"
 #include "emulation/dg.h"
 #include "emulation/dg_states.h"
+#include "screen/editing.h"
 #include "screen/text_page.h"
 #include "serial/driver.h"
 #include "serial/print_output.h"
@@ -10,6 +13,13 @@
 namespace zemu {
 
 namespace {
+// Bytes the DG ground state just displays: 20-7E and 80-FF but 99.
+constexpr auto kDgDisplayed = [] {
+    std::array<bool, 256> a{};
+    for (int b = 0x20; b < 0x100; ++b) a[size_t(b)] = b != 0x7F && b != 0x99;
+    return a;
+}();
+
 // All seven DG types share this interpreter; the name only shows in set-up.
 void emulateDgByte(Terminal& t, uint8_t b) {
     switch (dgState(t)) {
@@ -35,7 +45,7 @@ void emulateByte(Terminal& t, uint8_t b) {
     }
     if (ansi)
         emulateAnsiByte(t, b);
-    else
+    else if (t.parserState != 0 || !kDgDisplayed[b] || t.printPassThrough || !displayPlainChar(t, b))
         emulateDgByte(t, b);
     // One cursor update per burst: the BIOS call waits until the ring is empty.
     if (!receivePending(t)) placeHardwareCursor(t, t.cursorCol, t.cursorRow);

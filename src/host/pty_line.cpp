@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +36,13 @@ constexpr unsigned short kRows = 24, kColumns = 80;
     unsetenv("COLUMNS");
     setenv("TERM", program.term.c_str(), 1);
     for (const std::string& kv : program.environment) putenv(const_cast<char*>(kv.c_str()));
+    // Both interpreters return the carriage on LF, and a DASHER cursor
+    // address may hold the byte 0Ah: output goes out untranslated.
+    termios tio;
+    if (tcgetattr(STDOUT_FILENO, &tio) == 0) {
+        tio.c_oflag &= tcflag_t(~ONLCR);
+        tcsetattr(STDOUT_FILENO, TCSANOW, &tio);
+    }
     // The terminal first gets the initialisation a host sends it (auto-wrap
     // on for zemu's DASHER types, which power up without it).
     const std::string init = terminalInitStrings();

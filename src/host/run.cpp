@@ -155,6 +155,9 @@ int runZemu(int argc, const char* const* argv) {
         machine.setArguments(bindProgramArguments(o.programArguments, machine));
         Terminal t(machine);
         running = &t;
+        // A local program would take the start-up string for typed input (a
+        // stray "," at the shell prompt); a definition file can still set one.
+        if (o.com[1].rfind("exec:", 0) == 0) t.macroStrings[0].clear();
         // The program's own DOS name, in the current directory, is this binary.
         host.ownProgram = ownExecutable();
         if (!host.ownProgram.empty()) machine.setFileAlias(t.programFileName.str(), host.ownProgramFile());

@@ -191,7 +191,7 @@ bool Machine::pendingWork() {
     return interruptFlag_ && pic_.anyDeliverable();
 }
 
-void Machine::pollPeripherals(bool block) {
+void Machine::pollPeripherals(bool block, bool idleCall) {
     HostSystem::WaitFd fds[6];
     size_t n = 0;
     bool quiet = true;
@@ -205,6 +205,9 @@ void Machine::pollPeripherals(bool block) {
     }
     offerKeys(quiet);
     if (!block || pendingWork()) return;
+    // The end of the last input may have shown just now: the idle call
+    // lets the program see it rather than wait for a signal.
+    if (idleCall && endWhenInputEnds_ && inputFinished()) return;
 
     if (displayDirty_) render();
     for (auto& u : uarts_) {
@@ -284,7 +287,7 @@ void Machine::waitTransmitter(Uart& u) {
 void Machine::int28() {
     window();
     flushOutputs();
-    pollPeripherals(true);
+    pollPeripherals(true, true);
     if (displayDirty_ && host_.nowMs() - lastRenderMs_ >= kFrameMs) render();
     window();
 }
@@ -332,7 +335,20 @@ int Machine::run(const std::function<void()>& program) {
         program();
     } catch (const ProgramExit& e) {
         code = e.code;
+    } catch (...) {
+        // A failure of the machine itself: the program's end handlers still
+        // give back the UART, its vector and what was printed.
+        announceEnding();
+        runEndHandlers();
+        flushOutputs();
+        throw;
     }
+    runEndHandlers();
+    flushOutputs();
+    return code;
+}
+
+void Machine::runEndHandlers() {
     // The end-of-program chain, newest first; each handler puts back the
     // one it replaced.
     for (int guard = 0; guard < 64 && !(endHandler_ == FarPtr{}); ++guard) {
@@ -343,8 +359,6 @@ int Machine::run(const std::function<void()>& program) {
         } catch (const ProgramExit&) {
         }
     }
-    flushOutputs();
-    return code;
 }
 
 }  // namespace zemu::pc

@@ -172,7 +172,8 @@ private:
     void deliverInterrupts();
     void updateIrqLines();
     static void irqChangedThunk(void* ctx) { static_cast<Machine*>(ctx)->updateIrqLines(); }
-    void pollPeripherals(bool block);
+    void pollPeripherals(bool block, bool idleCall = false);
+    void runEndHandlers();
     void serviceDuringExec();
     void offerKeys(bool linesQuiet);
     void waitTransmitter(Uart& u);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "control/terminal.h"
+#include "screen/text_page.h"
 
 namespace zemu {
 
@@ -22,6 +23,15 @@ void carriageReturn(Terminal& t);
 void lineFeed(Terminal& t);
 void horizontalTab(Terminal& t);
 void displayChar(Terminal& t, uint8_t ch);
+// The common case of displayChar, for the interpreters' per-byte path: no
+// graphics mapping, no insert mode, the cursor short of the right margin.
+// Otherwise it does nothing and returns false.
+inline bool displayPlainChar(Terminal& t, uint8_t ch) {
+    if ((t.graphicsMode | t.insertMode) || t.cursorCol >= t.rightMargin) return false;
+    putChar(t, ch);
+    ++t.cursorCol;
+    return true;
+}
 void saveScreenPage(Terminal& t);
 void restoreScreenPage(Terminal& t);
 
