@@ -18,15 +18,6 @@ constexpr uint16_t kFilled = 0x0778;  // 'x' in normal white: the prepared scree
 constexpr uint16_t kErased = 0x0F20;  // eraseCell under attribute 0x0700
 constexpr uint16_t kBlank = 0x0720;   // the page as the machine powers on
 
-class RecordingPrinter : public pc::Printer {
-public:
-    bool write(const uint8_t* data, size_t n) override {
-        got.append(reinterpret_cast<const char*>(data), n);
-        return true;
-    }
-    std::string got;
-};
-
 enum class Screen {
     Blank,
     Filled,     // rows 1-24 hold 'x' in 0x07

@@ -14,17 +14,8 @@
 
 namespace zemu::test {
 
-class RecordedPrinter : public pc::Printer {
-public:
-    bool write(const uint8_t* data, size_t n) override {
-        got.append(reinterpret_cast<const char*>(data), n);
-        return true;
-    }
-    std::string got;
-};
-
 struct DgRig : Rig {
-    RecordedPrinter printer;
+    RecordingPrinter printer;
 
     DgRig() {
         pc.attachPrinter(1, &printer);

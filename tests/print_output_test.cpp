@@ -17,15 +17,6 @@
 namespace zemu::test {
 namespace {
 
-class RecordingPrinter : public pc::Printer {
-public:
-    bool write(const uint8_t* data, size_t n) override {
-        got.append(reinterpret_cast<const char*>(data), n);
-        return true;
-    }
-    std::string got;
-};
-
 std::string everyByte() {
     std::string s;
     for (int b = 0; b < 256; ++b) s += char(b);

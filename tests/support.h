@@ -57,6 +57,16 @@ public:
     std::function<void(MemoryLine&)> onTransmit;
 };
 
+// A printer that keeps everything it is given.
+class RecordingPrinter : public pc::Printer {
+public:
+    bool write(const uint8_t* data, size_t n) override {
+        got.append(reinterpret_cast<const char*>(data), n);
+        return true;
+    }
+    std::string got;
+};
+
 class TestKeyboard : public pc::Keyboard {
 public:
     bool readKey(pc::KeyCode& k) override;
