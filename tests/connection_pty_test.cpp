@@ -131,6 +131,20 @@ TEST(PtyConnection, LineFeedsReachTheTerminalUntranslated) {
     EXPECT_EQ(got.substr(got.find('a')), "a\nb\x10\n\nc");
 }
 
+TEST(PtyConnection, TheDriverExpandsTabsAndLeavesTheCursorKeysToThePrograms) {
+    // The tab ruler stops only at column 80, LF also returns the carriage,
+    // and the DASHER keys Up and Down send Ctrl-W and Ctrl-Z.
+    auto line = makeConnection("exec:stty -a | tr ';' '\\n' | grep -E 'susp|werase'; stty -a | grep -oE ' tab3| onlret'; "
+                               "printf 'ab\\tc\\n1234567\\td\\tend\\n'",
+                               {});
+    std::string got = readLineFor(*line, "end\n");
+    EXPECT_NE(got.find("susp = <undef>"), std::string::npos) << got;
+    EXPECT_NE(got.find("werase = <undef>"), std::string::npos) << got;
+    EXPECT_NE(got.find(" onlret"), std::string::npos) << got;
+    EXPECT_NE(got.find(" tab3"), std::string::npos) << got;
+    EXPECT_NE(got.find("\nab      c\n1234567 d       end\n"), std::string::npos) << got;
+}
+
 TEST(PtyConnection, TheStartUpStringIsNotTypedIntoALocalProgram) {
     std::string sent = tempFile("sent-exec.bin", "x");
     BinaryResult r = runZemuBinary({"--headless", "--com1=exec:sleep 0.2", "--sent=" + sent, "--exit-on-eof"});
