@@ -10,6 +10,26 @@ bool valueOf(const std::string& arg, const std::string& name, std::string& value
 }
 }  // namespace
 
+std::string oneLine(const std::string& text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b != 0x7F) {
+            out += c;
+        } else if (b == '\n') {
+            out += "\\n";
+        } else if (b == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
 std::string parseOptions(int argc, const char* const* argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -21,11 +41,11 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         bool matched = false;
         for (int n = 1; n <= 4 && !matched; ++n) {
             if (valueOf(a, "--com" + std::to_string(n), v)) {
-                if (v.empty()) return "zemu: " + a + ": a connection is missing after '='";
+                if (v.empty()) return "zemu: " + oneLine(a) + ": a connection is missing after '='";
                 o.com[size_t(n)] = v;
                 matched = true;
             } else if (valueOf(a, "--lpt" + std::to_string(n), v)) {
-                if (v.empty()) return "zemu: " + a + ": a file or |command is missing after '='";
+                if (v.empty()) return "zemu: " + oneLine(a) + ": a file or |command is missing after '='";
                 o.lpt[size_t(n)] = v;
                 matched = true;
             }
@@ -36,18 +56,23 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         else if (a == "--exit-on-eof") o.exitOnEof = true;
         else if (a == "--help") o.help = true;
         else if (a == "--version") o.version = true;
-        else if (valueOf(a, "--keys", v)) o.keysFile = v;
-        else if (valueOf(a, "--sent", v)) o.sentFile = v;
-        else if (valueOf(a, "--shell", v)) o.shell = v;
-        else if (valueOf(a, "--dump", v)) {
+        else if (valueOf(a, "--keys", v)) {
+            if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
+            o.keysFile = v;
+        } else if (valueOf(a, "--sent", v)) {
+            if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
+            o.sentFile = v;
+        } else if (valueOf(a, "--shell", v)) {
+            o.shell = v;
+        } else if (valueOf(a, "--dump", v)) {
             if (v != "text" && v != "cells" && v != "html" && v != "png")
-                return "zemu: " + a + ": --dump takes text, cells, html or png";
+                return "zemu: " + oneLine(a) + ": --dump takes text, cells, html or png";
             o.dump = v;
         } else if (valueOf(a, "--dump-file", v)) {
-            if (v.empty()) return "zemu: " + a + ": a file name is missing after '='";
+            if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
             o.dumpFile = v;
         } else {
-            return "zemu: unknown option " + a + " (try --help)";
+            return "zemu: unknown option " + oneLine(a) + " (try --help)";
         }
     }
     return {};

@@ -140,10 +140,12 @@ int runZemu(int argc, const char* const* argv) {
         };
         // Without a COM1 connection the terminal runs the user's shell.
         if (o.com[1].empty() && !o.headless) o.com[1] = "exec:";
+        for (int n = 1; n <= 4; ++n)
+            if (!o.com[size_t(n)].empty()) lines[size_t(n)] = makeConnection(o.com[size_t(n)], connection);
+        // Only once every connection is made: a refused start leaves the record as it was.
         for (int n = 1; n <= 4; ++n) {
-            if (o.com[size_t(n)].empty()) continue;
-            lines[size_t(n)] = makeConnection(o.com[size_t(n)], connection);
             pc::Line* line = lines[size_t(n)].get();
+            if (!line) continue;
             if (n == 1 && !o.sentFile.empty()) {
                 recorder = std::make_unique<RecordingLine>(*line, o.sentFile);
                 line = recorder.get();
@@ -186,7 +188,7 @@ int runZemu(int argc, const char* const* argv) {
         else if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
         return code;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "zemu: %s\n", e.what());
+        std::fprintf(stderr, "zemu: %s\n", oneLine(e.what()).c_str());
         return 2;
     }
 }

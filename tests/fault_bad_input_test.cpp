@@ -1,0 +1,64 @@
+// Bad arguments reaching the user: each is refused before anything starts,
+// with one line on standard error that names it, and a refused start
+// touches nothing the user gave it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "host/options.h"
+#include "run_binary.h"
+
+namespace zemu::test {
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(FaultBadInput, EveryRefusedArgumentGivesOneLineNamingIt) {
+    std::string cap = tempFile("bad-input.cap", "x");
+    struct Case {
+        std::string arg;
+        std::string named;  // what the line must contain
+    } cases[] = {
+        {"--keys=", "--keys="},
+        {"--sent=", "--sent="},
+        {"--bo\ngus\x1b[2J", "--bo\\ngus\\x1b[2J"},
+        {"--dump=\ttext", "--dump=\\ttext"},
+        {"--com2=tcp:nohost", "tcp:nohost"},
+        {"--com2=tcp:", "tcp:"},
+        {"--com2=tcp:127.0.0.1:1", "127.0.0.1:1"},
+        {"--com2=/nonexistent/ttyS9", "/nonexistent/ttyS9"},
+        {"--com2=/dev/null", "/dev/null"},
+        {"--lpt1=/nonexistent/dir/print", "/nonexistent/dir/print"},
+        {"--lpt2=|", "LPT2"},
+        {"--dump-file=shot.txt", "--dump-file"},
+    };
+    for (const auto& c : cases) {
+        BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + cap, "--exit-on-eof", c.arg});
+        EXPECT_EQ(r.status, 2) << c.arg;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << c.arg;
+    }
+}
+
+TEST(FaultBadInput, OneLineShowsControlCharactersAsEscapes) {
+    EXPECT_EQ(host::oneLine("a\nb\tc\x1b\x7f\xe9"), "a\\nb\\tc\\x1b\\x7f\xe9");
+}
+
+TEST(FaultBadInput, RefusedStartLeavesTheRecordOfSentBytesAlone) {
+    std::string cap = tempFile("refused.cap", "x");
+    std::string sent = tempFile("refused-sent.bin", "kept from the last run");
+    BinaryResult r = runZemuBinary(
+        {"--headless", "--com1=file:" + cap, "--sent=" + sent, "--com2=/nonexistent/ttyS9", "--exit-on-eof"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(readFile(sent), "kept from the last run");
+}
+
+}  // namespace
+}  // namespace zemu::test
