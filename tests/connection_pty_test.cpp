@@ -68,13 +68,13 @@ TEST(PtyConnection, ProgramStartsWithDefaultSignalsAndNoneOfOurDescriptors) {
     sigaddset(&usr1, SIGUSR1);
     sigprocmask(SIG_BLOCK, &usr1, &oldMask);
     int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
-    auto line = makeConnection("exec:grep -E '^Sig(Ign|Blk)' /proc/self/status; ls /proc/self/fd | tr '\\n' ' '; echo", {});
+    auto line = makeConnection("exec:grep -E '^Sig(Ign|Blk)' /proc/self/status | tr '\\t' ' '; ls /proc/self/fd | tr '\\n' ' '; echo", {});
     ::close(leaked);
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     sigaction(SIGPIPE, &oldPipe, nullptr);
     std::string got = readLineUntil(*line, [](const std::string&) { return false; });
-    EXPECT_NE(got.find("SigBlk:\t0000000000000000"), std::string::npos) << got;
-    EXPECT_NE(got.find("SigIgn:\t0000000000000000"), std::string::npos) << got;
+    EXPECT_NE(got.find("SigBlk: 0000000000000000"), std::string::npos) << got;
+    EXPECT_NE(got.find("SigIgn: 0000000000000000"), std::string::npos) << got;
     // ls sees its standard descriptors and the one it reads the list with.
     EXPECT_NE(got.find("0 1 2 3 \n"), std::string::npos) << got;
 }
