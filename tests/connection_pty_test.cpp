@@ -139,5 +139,18 @@ TEST(PtyConnection, TheStartUpStringIsNotTypedIntoALocalProgram) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "");
 }
 
+TEST(PtyConnection, AProgramWritingScreenfulsAtFullSpeedIsNotSentXoff) {
+    // A program reading its terminal raw would take XOFF and XON as typed
+    // Ctrl-S and Ctrl-Q (vim starts in visual block mode on a Ctrl-Q).
+    std::string sent = tempFile("sent-burst.bin", "x");
+    BinaryResult r = runZemuBinary({"--headless", "--com1=exec:head -c 200000 /dev/zero | tr '\\0' x; sleep 0.2",
+                                    "--sent=" + sent, "--exit-on-eof", "--dump=text"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(sent, std::ios::binary);
+    std::string got(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(got.find_first_of("\x13\x11"), std::string::npos) << got.size() << " bytes sent";
+    EXPECT_NE(r.out.find(std::string(80, 'x')), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zemu::test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/read_pacing.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host {
@@ -42,6 +43,7 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     bool closed_ = false;
+    ReadPacing pacing_;
     std::string name_;
     std::string reason_;
     std::function<void(const std::string&)> notice_;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "host/read_pacing.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host {
@@ -52,6 +53,7 @@ private:
     bool gone_ = false;
     std::string reason_;
     std::function<void(const std::string&)> notice_;
+    ReadPacing pacing_;
 };
 
 }  // namespace zemu::host

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "host/read_pacing.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host {
@@ -58,6 +59,7 @@ private:
     void reportClose();
     SocketPump socket_;
     std::function<void(const std::string&)> notice_;
+    ReadPacing pacing_;
 };
 
 }  // namespace zemu::host

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/read_pacing.h"
 #include "host/tcp_line.h"
 #include "pc/peripherals.h"
 
@@ -38,6 +39,7 @@ private:
     bool pushOutput();
 
     SocketPump socket_;
+    ReadPacing pacing_;
     std::function<void(const std::string&)> notice_;
     std::function<std::string()> terminalType_;
     telnet_t* telnet_ = nullptr;
