@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include "host/printer_spool.h"
 #include "run_binary.h"
 
 namespace zemu::test {
@@ -43,6 +46,45 @@ TEST(FaultPrint, FailingDestinationIsReportedOnceAndTheTerminalGoesOn) {
         EXPECT_EQ(replies.substr(replies.size() - 3), "\x1F\x0C\x01") << c.destination;
         EXPECT_EQ(std::count(replies.begin(), replies.end(), '\x06'), 3) << c.destination;
     }
+}
+
+// A destination that opens but takes nothing (a full disk).
+class FullSink : public host::PrintSink {
+public:
+    explicit FullSink(int& puts) : puts_(puts) {}
+    bool begin(std::string&) override { return true; }
+    bool put(const uint8_t*, size_t, const std::atomic<bool>&, std::string& error) override {
+        ++puts_;
+        error = "cannot write: disk full";
+        return false;
+    }
+    bool end(const std::atomic<bool>&, std::string&) override { return true; }
+
+private:
+    int& puts_;
+};
+
+TEST(FaultPrint, FailedJobIsReportedOnceHoweverTheWritesFall) {
+    int puts = 0;
+    std::vector<std::string> notices;
+    {
+        host::SpoolPrinter printer("LPT1", std::make_unique<FullSink>(puts),
+                                   [&](const std::string& text) { notices.push_back(text); },
+                                   {std::chrono::seconds(10), std::chrono::milliseconds(500)});
+        const uint8_t page[100] = {};
+        // Each write is taken by the writer before the next, which is when
+        // a second failure used to be found and reported again.
+        for (int i = 0; i < 3; ++i) {
+            printer.write(page, sizeof page);
+            for (int w = 0; w < 500 && printer.pendingBytes() > 0; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            printer.flush();
+        }
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "LPT1: cannot write: disk full (100 bytes not printed)");
+    EXPECT_EQ(puts, 1);
 }
 
 }  // namespace
