@@ -58,6 +58,10 @@ void rawStdin() {
     }
 }
 
+// zemu's receive flow control reaches the host as XOFF and XON bytes of
+// its own: they are not keys.
+bool isFlowControl(uint8_t b) { return b == 0x11 || b == 0x13; }
+
 // Every byte typed is passed on to the fifo at once.
 int hostEcho(const char* fifo) {
     rawStdin();
@@ -68,7 +72,10 @@ int hostEcho(const char* fifo) {
     for (;;) {
         ssize_t n = read(0, buf, sizeof buf);
         if (n <= 0) return 0;
-        writeAll(out, buf, size_t(n));
+        size_t keys = 0;
+        for (ssize_t i = 0; i < n; ++i)
+            if (!isFlowControl(buf[i])) buf[keys++] = buf[i];
+        if (keys) writeAll(out, buf, keys);
     }
 }
 
@@ -93,6 +100,7 @@ int hostPaint(const char* fifo) {
     writeAll(out, "R", 1);
     uint8_t c;
     while (read(0, &c, 1) == 1) {
+        if (isFlowControl(c)) continue;
         ++letter;
         paint();
         writeAll(out, "P", 1);

@@ -45,10 +45,9 @@ void Machine::attachLine(int port, Line* line) {
         updateIrqLines();
         return;
     }
-    auto u = std::make_unique<Uart>(line);
-    u->irqChanged = &Machine::irqChangedThunk;
-    u->irqContext = this;
-    uarts_[port - 1] = std::move(u);
+    Uart& u = uarts_[port - 1].emplace(line);
+    u.irqChanged = &Machine::irqChangedThunk;
+    u.irqContext = this;
     pokeWord(kBiosDataSegment, uint16_t(2 * (port - 1)), kComBase[port - 1]);
 }
 
@@ -108,7 +107,8 @@ void Machine::callVector(uint8_t n) {
 }
 
 void Machine::callRoutine(FarPtr p) {
-    if (p.segment == kProgramCodeSegment && p.offset >= 1 && p.offset <= routines_.size()) {
+    // Offsets count from 1, so one unsigned compare rejects 0 and the rest.
+    if (p.segment == kProgramCodeSegment && unsigned(p.offset - 1) < routines_.size()) {
         const Routine& r = routines_[p.offset - 1];
         r.fn(r.context);
     }
@@ -125,16 +125,14 @@ void Machine::updateIrqLines() {
 }
 
 void Machine::deliverInterrupts() {
+    // Called only while an interrupt is deliverable; one per window, the
+    // next one waits for the next window.
     if (deliveryDepth_ > 8) return;  // a handler that never acknowledges
     ++deliveryDepth_;
-    // One interrupt per window: the next one waits for the next window.
-    int irq = pic_.deliverable();
-    if (irq >= 0) {
-        pic_.acknowledge(irq);
-        interruptFlag_ = false;  // the CPU clears IF on entry; IRET restores it
-        callVector(uint8_t(Pic::kVectorBase + irq));
-        interruptFlag_ = true;
-    }
+    int irq = pic_.acknowledgeNext();
+    interruptFlag_ = false;  // the CPU clears IF on entry; IRET restores it
+    callVector(uint8_t(Pic::kVectorBase + irq));
+    interruptFlag_ = true;
     --deliveryDepth_;
 }
 

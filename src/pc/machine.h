@@ -93,7 +93,7 @@ public:
     FarPtr registerRoutine(RoutineFn fn, void* context);
     void callRoutine(FarPtr p);
     void callVector(uint8_t n);
-    // Delivers every hardware interrupt that is due now.
+    // Delivers the hardware interrupt that is due now, if any.
     [[gnu::always_inline]] void window() {
         if (interruptFlag_ && pic_.anyDeliverable()) deliverInterrupts();
     }
@@ -142,7 +142,7 @@ public:
     void markDisplayDirty() { displayDirty_ = true; }
     // Every line has ended, nothing waits in a UART and no key will come.
     bool inputFinished();
-    Uart* uart(int port) { return (port >= 1 && port <= 4) ? uarts_[port - 1].get() : nullptr; }
+    Uart* uart(int port) { return (port >= 1 && port <= 4 && uarts_[port - 1]) ? &*uarts_[port - 1] : nullptr; }
     HostSystem& host() { return host_; }
     Display& display() { return display_; }
     bool monochrome() const { return monochrome_; }
@@ -192,7 +192,8 @@ private:
     bool interruptFlag_ = true;
     Pic pic_;
     std::array<uint8_t, kPortMapSize> portMap_{};
-    std::array<std::unique_ptr<Uart>, 4> uarts_{};
+    // Held in place, not behind pointers: every port access reaches one.
+    std::array<std::optional<Uart>, 4> uarts_{};
     std::array<Printer*, 4> printers_{};
     std::array<std::vector<uint8_t>, 4> printBuffers_{};
     std::vector<Routine> routines_;

@@ -7,7 +7,8 @@
 
 namespace zemu::pc {
 
-class Uart {
+// Aligned so that the Machine finds one of its four by a shift.
+class alignas(128) Uart {
 public:
     explicit Uart(Line* line);
 

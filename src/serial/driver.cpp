@@ -164,23 +164,16 @@ void serialReceiveInterrupt(Terminal& t) {
     t.pc.outb(kPicCommand, kEndOfInterrupt);
 }
 
-uint8_t takeReceivedByte(Terminal& t) {
-    t.pc.cli();
-    ReceiveRing& ring = t.ring;
-    ++ring.tail;
-    uint8_t b = ring.slots[ring.tail];
-    if (ring.tail == ring.head) {
-        if (t.xoffSent) t.pc.outb(t.uartBase, Xon);
-        t.xoffSent = 0;
-        ring.head = 0;
-        ring.tail = 0;
-    }
-    if (t.receiveHeld) {
-        t.receiveHeld = false;
-        t.pc.outb(uint16_t(t.uartBase + 1), IerReceiveOnly);
-    }
-    t.pc.sti();
-    return b;
+void receiveRingEmptied(Terminal& t) {
+    if (t.xoffSent) t.pc.outb(t.uartBase, Xon);
+    t.xoffSent = 0;
+    t.ring.head = 0;
+    t.ring.tail = 0;
+}
+
+void releaseHeldByte(Terminal& t) {
+    t.receiveHeld = false;
+    t.pc.outb(uint16_t(t.uartBase + 1), IerReceiveOnly);
 }
 
 namespace {
