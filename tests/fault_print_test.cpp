@@ -30,7 +30,7 @@ TEST(FaultPrint, FailingDestinationIsReportedOnceAndTheTerminalGoesOn) {
         std::string report;
     } cases[] = {
         {"/dev/full", "cannot write /dev/full"},
-        {"|exit 3", "exit status 3"},
+        {"|exit 3", "the print command 'exit 3'"},
     };
     for (const auto& c : cases) {
         std::string sent = tempFile("print-fault.sent", "");
