@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,8 @@ std::string tempFile(const std::string& name, const std::string& contents) {
     return path;
 }
 
-BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                           int quietLimitMs) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -55,7 +57,7 @@ BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vect
     int open = 2;
     char buf[65536];
     while (open > 0) {
-        if (poll(p, 2, 30000) <= 0) {
+        if (poll(p, 2, quietLimitMs) <= 0) {
             kill(pid, SIGKILL);
             break;
         }
@@ -72,7 +74,9 @@ BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vect
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    r.peakRssKb = usage.ru_maxrss;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }

@@ -9,9 +9,12 @@ struct BinaryResult {
     int status = -1;  // exit code, or -1 when it did not exit normally
     std::string out;
     std::string err;
+    long peakRssKb = 0;  // the most memory the process held
 };
 
-BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// The run is killed when it writes nothing for quietLimitMs.
+BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                           int quietLimitMs = 30000);
 // A file in a fresh temporary directory, removed at the end of the test run.
 std::string tempFile(const std::string& name, const std::string& contents);
 

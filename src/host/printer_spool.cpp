@@ -89,14 +89,20 @@ void SpoolPrinter::reportFailures() {
 void SpoolPrinter::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        auto pauseOver = [&] { return jobOpen_ && std::chrono::steady_clock::now() - lastPut_ >= timing_.jobPause; };
+        bool inJob = jobOpen_ || jobFailed_;
+        auto pauseOver = [&] { return inJob && std::chrono::steady_clock::now() - lastPut_ >= timing_.jobPause; };
         if (queue_.empty() && !stopping_ && !pauseOver()) {
-            if (jobOpen_) wake_.wait_until(lock, lastPut_ + timing_.jobPause);
+            if (inJob) wake_.wait_until(lock, lastPut_ + timing_.jobPause);
             else wake_.wait(lock);
             continue;
         }
         std::string error;
-        if (!queue_.empty()) {
+        if (!queue_.empty() && jobFailed_) {
+            // The rest of a job that failed is not tried: one report per job.
+            lost_ += queue_.size();
+            queue_.clear();
+            lastPut_ = std::chrono::steady_clock::now();
+        } else if (!queue_.empty()) {
             std::vector<uint8_t> chunk;
             chunk.swap(queue_);
             inFlight_ = chunk.size();
@@ -114,17 +120,22 @@ void SpoolPrinter::run() {
             if (!ok) {
                 lost_ += chunk.size();
                 failures_.push_back(error);
+                jobFailed_ = true;
             }
             if (abandon_) {
                 lost_ += queue_.size();
                 queue_.clear();
             }
-        } else if (jobOpen_) {
-            lock.unlock();
-            bool ok = sink_->end(abandon_, error);
-            lock.lock();
+        } else if (inJob) {
+            bool ok = true;
+            if (jobOpen_) {
+                lock.unlock();
+                ok = sink_->end(abandon_, error);
+                lock.lock();
+            }
             jobOpen_ = false;
-            if (!ok) failures_.push_back(error);
+            if (!ok && !jobFailed_) failures_.push_back(error);
+            jobFailed_ = false;
         } else {
             break;  // stopping, and everything is out
         }

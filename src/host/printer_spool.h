@@ -71,6 +71,7 @@ private:
     std::vector<uint8_t> queue_;
     size_t inFlight_ = 0;
     bool jobOpen_ = false;
+    bool jobFailed_ = false;  // the job under way has failed: the rest of it is dropped
     bool stopping_ = false;
     bool overflowing_ = false;
     std::chrono::steady_clock::time_point lastPut_{};

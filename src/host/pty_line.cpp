@@ -36,11 +36,17 @@ constexpr unsigned short kRows = 24, kColumns = 80;
     unsetenv("COLUMNS");
     setenv("TERM", program.term.c_str(), 1);
     for (const std::string& kv : program.environment) putenv(const_cast<char*>(kv.c_str()));
-    // Both interpreters return the carriage on LF, and a DASHER cursor
-    // address may hold the byte 0Ah: output goes out untranslated.
+    // Both interpreters return the carriage on LF: no CR is added, and the
+    // driver's column count (for tabs) starts again after LF. The tab
+    // ruler has a stop at column 80 only, so the driver expands tabs
+    // (curses programs and vim turn that off for their own output). The
+    // DASHER cursor keys send Ctrl-W (up) and Ctrl-Z (down): left as word
+    // erase and suspend, Down would stop less or top.
     termios tio;
     if (tcgetattr(STDOUT_FILENO, &tio) == 0) {
-        tio.c_oflag &= tcflag_t(~ONLCR);
+        tio.c_oflag = (tio.c_oflag & tcflag_t(~(ONLCR | TABDLY))) | ONLRET | TAB3;
+        tio.c_cc[VWERASE] = _POSIX_VDISABLE;
+        tio.c_cc[VSUSP] = _POSIX_VDISABLE;
         tcsetattr(STDOUT_FILENO, TCSANOW, &tio);
     }
     // The terminal first gets the initialisation a host sends it (auto-wrap

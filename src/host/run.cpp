@@ -114,11 +114,11 @@ int runZemu(int argc, const char* const* argv) {
         }
         std::array<std::unique_ptr<pc::Line>, 5> lines;
         std::unique_ptr<RecordingLine> recorder;
-        // What printers and lines still have to say once the screen is gone
-        // goes to the standard error.
-        bool screenGone = false;
+        // What printers and lines have to say goes to the standard error
+        // when there is no screen: headless, or once the screen is gone.
+        bool screenGone = !curses;
         auto notice = [display, &screenGone](const std::string& text) {
-            if (screenGone) std::fprintf(stderr, "zemu: %s\n", text.c_str());
+            if (screenGone) std::fprintf(stderr, "zemu: %s\n", oneLine(text).c_str());
             else display->notice(text);
         };
         std::array<std::unique_ptr<SpoolPrinter>, 5> printers;
