@@ -97,14 +97,9 @@ PtyLine::~PtyLine() {
 
 size_t PtyLine::receive(uint8_t* buf, size_t cap) {
     if (closed_) return 0;
-    cap = pacing_.allowance(cap);
-    if (cap == 0) return 0;
     for (;;) {
         ssize_t n = ::read(master_, buf, cap);
-        if (n > 0) {
-            pacing_.took(size_t(n));
-            return size_t(n);
-        }
+        if (n > 0) return size_t(n);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return 0;
         // EIO: the last holder of the terminal's other side has let go.
