@@ -68,13 +68,13 @@ TEST(PtyConnection, ProgramStartsWithDefaultSignalsAndNoneOfOurDescriptors) {
     sigaddset(&usr1, SIGUSR1);
     sigprocmask(SIG_BLOCK, &usr1, &oldMask);
     int leaked = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC
-    auto line = makeConnection("exec:grep -E '^Sig(Ign|Blk)' /proc/self/status; ls /proc/self/fd | tr '\\n' ' '; echo", {});
+    auto line = makeConnection("exec:grep -E '^Sig(Ign|Blk)' /proc/self/status | tr '\\t' ' '; ls /proc/self/fd | tr '\\n' ' '; echo", {});
     ::close(leaked);
     sigprocmask(SIG_SETMASK, &oldMask, nullptr);
     sigaction(SIGPIPE, &oldPipe, nullptr);
     std::string got = readLineUntil(*line, [](const std::string&) { return false; });
-    EXPECT_NE(got.find("SigBlk:\t0000000000000000"), std::string::npos) << got;
-    EXPECT_NE(got.find("SigIgn:\t0000000000000000"), std::string::npos) << got;
+    EXPECT_NE(got.find("SigBlk: 0000000000000000"), std::string::npos) << got;
+    EXPECT_NE(got.find("SigIgn: 0000000000000000"), std::string::npos) << got;
     // ls sees its standard descriptors and the one it reads the list with.
     EXPECT_NE(got.find("0 1 2 3 \n"), std::string::npos) << got;
 }
@@ -129,6 +129,20 @@ TEST(PtyConnection, LineFeedsReachTheTerminalUntranslated) {
     auto line = makeConnection("exec:printf 'a\\nb\\020\\n\\nc'", {});
     std::string got = readLineFor(*line, "c");
     EXPECT_EQ(got.substr(got.find('a')), "a\nb\x10\n\nc");
+}
+
+TEST(PtyConnection, TheDriverExpandsTabsAndLeavesTheCursorKeysToThePrograms) {
+    // The tab ruler stops only at column 80, LF also returns the carriage,
+    // and the DASHER keys Up and Down send Ctrl-W and Ctrl-Z.
+    auto line = makeConnection("exec:stty -a | tr ';' '\\n' | grep -E 'susp|werase'; stty -a | grep -oE ' tab3| onlret'; "
+                               "printf 'ab\\tc\\n1234567\\td\\tend\\n'",
+                               {});
+    std::string got = readLineFor(*line, "end\n");
+    EXPECT_NE(got.find("susp = <undef>"), std::string::npos) << got;
+    EXPECT_NE(got.find("werase = <undef>"), std::string::npos) << got;
+    EXPECT_NE(got.find(" onlret"), std::string::npos) << got;
+    EXPECT_NE(got.find(" tab3"), std::string::npos) << got;
+    EXPECT_NE(got.find("\nab      c\n1234567 d       end\n"), std::string::npos) << got;
 }
 
 TEST(PtyConnection, TheStartUpStringIsNotTypedIntoALocalProgram) {

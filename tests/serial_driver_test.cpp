@@ -135,6 +135,27 @@ TEST(ReceiveRing, XoffWithThe200thByteAndXonWhenEmpty) {
     EXPECT_EQ(got, data + "Z");
 }
 
+TEST(ReceiveRing, ALineThatHandsOverPiecesIsReadWholeAndAskedForNoXoff) {
+    // A burst read at once: delivered as it came, the ring never runs
+    // empty and XOFF goes out; let in pieces, it empties between them.
+    struct Case {
+        size_t piece;
+        bool xoff;
+    };
+    for (Case c : {Case{0, true}, Case{128, false}}) {
+        Rig rig;
+        rig.line.piece = c.piece;
+        std::string data;
+        for (int i = 0; i < 20; ++i) data += "line " + std::to_string(10 + i) + std::string(40, 'x') + "\r\n";
+        rig.line.hostSends(data);
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.line.sent.find('\x13') != std::string::npos, c.xoff) << c.piece;
+        EXPECT_EQ(rig.line.dataReads, 1) << c.piece;
+        EXPECT_EQ(rig.endRow(1), "line 10" + std::string(40, 'x')) << c.piece;
+        EXPECT_EQ(rig.endRow(20), "line 29" + std::string(40, 'x')) << c.piece;
+    }
+}
+
 TEST(ReceiveRing, KeepsFillingWhileAChildProgramRuns) {
     Rig rig;
     rig.install();

@@ -17,6 +17,7 @@ size_t MemoryLine::receive(uint8_t* buf, size_t cap) {
     size_t n = std::min({cap, chunk, incoming.size() - pos});
     std::copy_n(incoming.data() + pos, n, buf);
     pos += n;
+    if (n) ++dataReads;
     if (n == 0 && pos >= incoming.size()) {
         if (quietReadsBeforeEnd > 0) --quietReadsBeforeEnd;
         else endRead = true;

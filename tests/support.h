@@ -47,6 +47,9 @@ public:
     int quietReadsBeforeEnd = 0;  // reads that find nothing before the end shows
     int fd = -1;                  // what the machine would poll
     int pollFd() const override { return fd; }
+    size_t piece = 0;             // arrivalPiece(): 0 for all at once
+    size_t arrivalPiece() const override { return piece; }
+    int dataReads = 0;            // receive() calls that returned bytes
     pc::LineSettings settings{};
     int configureCount = 0;
     bool dtr = false, rts = false;

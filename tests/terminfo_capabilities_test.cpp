@@ -191,8 +191,12 @@ void checkMotion(Rig& r, const std::string& value, int fromCol, int fromRow, int
 void checkCup(Rig& r, const std::string& cup) {
     for (auto [row, col] : {std::pair{0, 0}, {9, 9}, {10, 13}, {17, 19}, {23, 79}, {12, 40}, {0, 79}, {23, 0}}) {
         at(r, 5, 5);
-        r.feed(tiparm(cup.c_str(), row, col));
+        std::string bytes = tiparm(cup.c_str(), row, col);
+        r.feed(bytes);
         EXPECT_CURSOR(r, col + 1, row + 1) << "cup " << row << "," << col;
+        // The tty driver on the way expands tabs and may turn LF into CR LF.
+        for (size_t i = 1; i < bytes.size(); ++i)
+            EXPECT_FALSE(uint8_t(bytes[i]) < 0x20 || bytes[i] == 0x7F) << "cup " << row << "," << col << " byte " << i;
     }
 }
 

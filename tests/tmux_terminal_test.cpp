@@ -3,6 +3,7 @@
 // end gives the user's terminal back as it was.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -49,7 +50,7 @@ protected:
     // modes before and after, zemu's pid and its exit code.
     void start(const std::vector<std::string>& args, const std::string& term = "tmux-256color", int cols = 80,
                int rows = 25) {
-        std::string cmd = ZEMU_BINARY;
+        std::string cmd = env_ + ZEMU_BINARY;
         for (const auto& a : args) cmd += " " + quote(a);
         std::ofstream(path("run.sh")) << "cd " << quote(dir_) << "\n"
                                       << "printf 'BEFORE\\n'\n"
@@ -92,6 +93,7 @@ protected:
     }
 
     std::string dir_;
+    std::string env_;  // "env NAME=VALUE ... " in front of zemu
     std::unique_ptr<TmuxSession> session_;
 };
 
@@ -211,6 +213,38 @@ TEST_F(TmuxTerminal, ShellEscapeRunsTheShellOnTheTerminalAndRedraws) {
         return rows.size() == 25 && rows[0] == "before the shell" && rows[1].empty();
     })) << s().dump();
     EXPECT_EQ(s().query("#{alternate_on}"), "1");
+    s().sendKeys({"M-0", "q"});
+    expectEndedWith(0);
+}
+
+TEST_F(TmuxTerminal, TheDefaultShellHasACleanPromptWorkingCursorKeysAndTabs) {
+    if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
+    mkdir(path("home").c_str(), 0700);
+    std::ofstream(path("home/.bashrc")) << "PS1='zemu$ '\n";
+    std::ofstream(path("long.txt")) << [] {
+        std::string text;
+        for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\n";
+        return text;
+    }();
+    env_ = "env -u INPUTRC HOME=" + quote(path("home")) + " SHELL=/bin/bash ";
+    start({});
+    ASSERT_TRUE(running()) << s().dump();
+    // No bracketed-paste switch shown as text at the prompt.
+    ASSERT_TRUE(s().waitFor([](const auto& rows) { return rows[0] == "zemu$"; })) << s().dump();
+    s().sendKeys({"printf 'a\\tb\\n'", "Enter"});
+    EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[1] == "a       b"; })) << s().dump();
+    // Up recalls the line, Left and Home move in it.
+    s().sendKeys({"Up", "Left", "Left", "Left", "X", "Home", "Y"});
+    EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[2] == "zemu$ Yprintf 'a\\tbX\\n'"; })) << s().dump();
+    if (access("/usr/bin/less", X_OK) == 0) {
+        s().sendKeys({"End", "C-u", "less long.txt", "Enter"});
+        EXPECT_TRUE(s().waitForText("line 23")) << s().dump();
+        // Down scrolls (it sends what is also Ctrl-Z, which must not stop less).
+        s().sendKeys({"Down", "Down"});
+        EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[0] == "line 3"; })) << s().dump();
+        s().sendKeys({"q"});
+        EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[23] == "zemu$"; })) << s().dump();
+    }
     s().sendKeys({"M-0", "q"});
     expectEndedWith(0);
 }

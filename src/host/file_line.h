@@ -34,6 +34,7 @@ public:
     int pollFd() const override { return inner_.pollFd(); }
     bool outputPending() const override { return inner_.outputPending(); }
     bool finished() const override { return inner_.finished(); }
+    size_t arrivalPiece() const override { return inner_.arrivalPiece(); }
     std::string closedReason() const override { return inner_.closedReason(); }
 
 private:

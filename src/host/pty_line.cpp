@@ -36,11 +36,17 @@ constexpr unsigned short kRows = 24, kColumns = 80;
     unsetenv("COLUMNS");
     setenv("TERM", program.term.c_str(), 1);
     for (const std::string& kv : program.environment) putenv(const_cast<char*>(kv.c_str()));
-    // Both interpreters return the carriage on LF, and a DASHER cursor
-    // address may hold the byte 0Ah: output goes out untranslated.
+    // Both interpreters return the carriage on LF: no CR is added, and the
+    // driver's column count (for tabs) starts again after LF. The tab
+    // ruler has a stop at column 80 only, so the driver expands tabs
+    // (curses programs and vim turn that off for their own output). The
+    // DASHER cursor keys send Ctrl-W (up) and Ctrl-Z (down): left as word
+    // erase and suspend, Down would stop less or top.
     termios tio;
     if (tcgetattr(STDOUT_FILENO, &tio) == 0) {
-        tio.c_oflag &= tcflag_t(~ONLCR);
+        tio.c_oflag = (tio.c_oflag & tcflag_t(~(ONLCR | TABDLY))) | ONLRET | TAB3;
+        tio.c_cc[VWERASE] = _POSIX_VDISABLE;
+        tio.c_cc[VSUSP] = _POSIX_VDISABLE;
         tcsetattr(STDOUT_FILENO, TCSANOW, &tio);
     }
     // The terminal first gets the initialisation a host sends it (auto-wrap
@@ -91,14 +97,9 @@ PtyLine::~PtyLine() {
 
 size_t PtyLine::receive(uint8_t* buf, size_t cap) {
     if (closed_) return 0;
-    cap = pacing_.allowance(cap);
-    if (cap == 0) return 0;
     for (;;) {
         ssize_t n = ::read(master_, buf, cap);
-        if (n > 0) {
-            pacing_.took(size_t(n));
-            return size_t(n);
-        }
+        if (n > 0) return size_t(n);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return 0;
         // EIO: the last holder of the terminal's other side has let go.

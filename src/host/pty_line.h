@@ -32,6 +32,7 @@ public:
     uint8_t modemStatus() override;
     int pollFd() const override { return closed_ ? -1 : master_; }
     bool finished() const override { return closed_; }
+    size_t arrivalPiece() const override { return kArrivalPiece; }
     std::string closedReason() const override { return reason_; }
 
     pid_t childPid() const { return pid_; }
@@ -43,7 +44,6 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     bool closed_ = false;
-    ReadPacing pacing_;
     std::string name_;
     std::string reason_;
     std::function<void(const std::string&)> notice_;

@@ -113,14 +113,9 @@ void SerialDeviceLine::lost(int err) {
 
 size_t SerialDeviceLine::receive(uint8_t* buf, size_t cap) {
     if (gone_) return 0;
-    cap = pacing_.allowance(cap);
-    if (cap == 0) return 0;
     for (;;) {
         ssize_t n = ::read(fd_, buf, cap);
-        if (n > 0) {
-            pacing_.took(size_t(n));
-            return size_t(n);
-        }
+        if (n > 0) return size_t(n);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
         lost(n < 0 ? errno : 0);  // a hung-up terminal device reads as end of file

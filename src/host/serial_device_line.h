@@ -34,6 +34,7 @@ public:
     uint8_t modemStatus() override;
     int pollFd() const override { return gone_ ? -1 : fd_; }
     bool finished() const override { return gone_; }
+    size_t arrivalPiece() const override { return kArrivalPiece; }
     std::string closedReason() const override { return reason_; }
 
     // Gives the device its settings back; safe to call more than once.
@@ -53,7 +54,6 @@ private:
     bool gone_ = false;
     std::string reason_;
     std::function<void(const std::string&)> notice_;
-    ReadPacing pacing_;
 };
 
 }  // namespace zemu::host

@@ -14,7 +14,10 @@ namespace {
 // A handler can reach nothing but process-wide storage: the write end of
 // the pipe, set while a SignalEvents exists.
 std::atomic<int> gSignalPipe{-1};
-
+// Set after a byte went into the pipe: take() is asked on every pass of the
+// program's loop and reads the pipe only when something came.
+std::atomic<bool> gSignalArrived{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void onSignal(int signo) {
     int saved = errno;
@@ -23,6 +26,7 @@ void onSignal(int signo) {
     if (fd >= 0 && ::write(fd, &b, 1) < 0) {
         // a full pipe already holds enough to wake the loop
     }
+    gSignalArrived.store(true);
     errno = saved;
 }
 }  // namespace
@@ -52,6 +56,7 @@ SignalEvents::~SignalEvents() {
 
 SignalEvents::Pending SignalEvents::take() {
     Pending p;
+    if (!gSignalArrived.exchange(false)) return p;
     unsigned char buf[64];
     for (;;) {
         ssize_t n = ::read(readFd_, buf, sizeof buf);

@@ -114,10 +114,7 @@ TcpLine::TcpLine(const std::string& host, const std::string& port, std::function
     : socket_(connectTcp(host, port), host + ":" + port), notice_(std::move(notice)) {}
 
 size_t TcpLine::receive(uint8_t* buf, size_t cap) {
-    cap = pacing_.allowance(cap);
-    if (cap == 0) return 0;
     size_t n = socket_.read(buf, cap);
-    pacing_.took(n);
     if (socket_.justClosed() && notice_) notice_(socket_.reason());
     return n;
 }

@@ -53,13 +53,13 @@ public:
     uint8_t modemStatus() override;
     int pollFd() const override { return socket_.closed() ? -1 : socket_.fd(); }
     bool finished() const override { return socket_.closed(); }
+    size_t arrivalPiece() const override { return kArrivalPiece; }
     std::string closedReason() const override { return socket_.reason(); }
 
 private:
     void reportClose();
     SocketPump socket_;
     std::function<void(const std::string&)> notice_;
-    ReadPacing pacing_;
 };
 
 }  // namespace zemu::host

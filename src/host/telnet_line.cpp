@@ -97,10 +97,6 @@ bool TelnetLine::pushOutput() {
 
 size_t TelnetLine::receive(uint8_t* buf, size_t cap) {
     pushOutput();
-    // A piece read from the socket is handed over whole: nothing waits
-    // here unseen by poll().
-    cap = pacing_.allowance(cap);
-    if (cap == 0) return 0;
     if (inStart_ == in_.size() && !socket_.closed()) {
         in_.clear();
         inStart_ = 0;
@@ -112,7 +108,6 @@ size_t TelnetLine::receive(uint8_t* buf, size_t cap) {
     size_t n = std::min(cap, in_.size() - inStart_);
     if (n) std::memcpy(buf, in_.data() + inStart_, n);
     inStart_ += n;
-    pacing_.took(n);
     if (socket_.justClosed() && notice_) notice_(socket_.reason());
     return n;
 }

@@ -30,6 +30,7 @@ public:
     int pollFd() const override { return socket_.closed() ? -1 : socket_.fd(); }
     bool outputPending() const override { return !socket_.closed() && outStart_ < out_.size(); }
     bool finished() const override { return socket_.closed() && inStart_ == in_.size(); }
+    size_t arrivalPiece() const override { return kArrivalPiece; }
     std::string closedReason() const override { return socket_.closed() ? socket_.reason() : std::string(); }
 
 private:
@@ -39,7 +40,6 @@ private:
     bool pushOutput();
 
     SocketPump socket_;
-    ReadPacing pacing_;
     std::function<void(const std::string&)> notice_;
     std::function<std::string()> terminalType_;
     telnet_t* telnet_ = nullptr;

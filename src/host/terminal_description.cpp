@@ -4,24 +4,12 @@
 #include <term.h>
 #include <unistd.h>
 
-#include <climits>
-#include <filesystem>
+#include "host/data_directory.h"
 
 namespace zemu::host {
 
 std::string zemuTerminfoDirectory() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path build = ZEMU_TERMINFO_BUILD_DIR;
-    char exe[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        exe[n] = '\0';
-        if (fs::path(exe).parent_path() == build.parent_path() && fs::is_directory(build, ec)) return build.string();
-    }
-    if (fs::is_directory(ZEMU_TERMINFO_INSTALL_DIR, ec)) return ZEMU_TERMINFO_INSTALL_DIR;
-    if (fs::is_directory(build, ec)) return build.string();
-    return {};
+    return dataDirectory(ZEMU_TERMINFO_BUILD_DIR, ZEMU_TERMINFO_INSTALL_DIR);
 }
 
 std::string terminalInitStrings() {

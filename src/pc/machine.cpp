@@ -186,28 +186,34 @@ void Machine::flushOutputs() {
 
 bool Machine::pendingWork() {
     if (keyAvailable() || breakPending()) return true;
+    // Bytes already read from a line arrive with the next pass, not after a wait.
+    for (auto& u : uarts_)
+        if (u && u->arrivalPending()) return true;
     return interruptFlag_ && pic_.anyDeliverable();
 }
 
-void Machine::pollPeripherals(bool block, bool idleCall) {
-    HostSystem::WaitFd fds[6];
-    size_t n = 0;
+void Machine::takeInput() {
     bool quiet = true;
     for (auto& u : uarts_) {
         if (!u) continue;
-        if (u->hasRoom() && u->pull()) {
+        if (u->pull()) {
             quiet = false;
             displayDirty_ = true;
         }
         if (!u->receiveIdle()) quiet = false;
     }
     offerKeys(quiet);
+}
+
+void Machine::pollPeripherals(bool block, bool idleCall) {
+    takeInput();
     if (!block || pendingWork()) return;
     // The end of the last input may have shown just now: the idle call
     // lets the program see it rather than wait for a signal.
     if (idleCall && endWhenInputEnds_ && inputFinished()) return;
 
-    if (displayDirty_) render();
+    HostSystem::WaitFd fds[6];
+    size_t n = 0;
     for (auto& u : uarts_) {
         if (!u) continue;
         int fd = u->line()->pollFd();
@@ -217,17 +223,18 @@ void Machine::pollPeripherals(bool block, bool idleCall) {
         if (wantRead || wantWrite) fds[n++] = {fd, wantRead, wantWrite};
     }
     if (keyboard_.pollFd() >= 0) fds[n++] = {keyboard_.pollFd(), true, false};
-    host_.wait(fds, n, -1);
-    quiet = true;
-    for (auto& u : uarts_) {
-        if (!u) continue;
-        if (u->hasRoom() && u->pull()) {
-            quiet = false;
-            displayDirty_ = true;
+    if (displayDirty_) {
+        // A stream that only paused between two reads gets no frame of its
+        // own: the frame waits until nothing is ready, or until one is due.
+        if (host_.nowMs() - lastRenderMs_ < kFrameMs) {
+            host_.wait(fds, n, 0);
+            takeInput();
+            if (pendingWork()) return;
         }
-        if (!u->receiveIdle()) quiet = false;
+        render();
     }
-    offerKeys(quiet);
+    host_.wait(fds, n, -1);
+    takeInput();
 }
 
 void Machine::serviceDuringExec() {
@@ -239,7 +246,7 @@ void Machine::serviceDuringExec() {
     for (auto& u : uarts_) {
         if (!u) continue;
         u->flush();
-        if (u->hasRoom()) u->pull();
+        u->pull();
     }
     for (int i = 0; i < 4096 && interruptFlag_ && pic_.anyDeliverable(); ++i) deliverInterrupts();
     for (auto& u : uarts_) {
@@ -278,7 +285,7 @@ void Machine::waitTransmitter(Uart& u) {
     HostSystem::WaitFd fds[2] = {{fd, u.hasRoom(), true}, {keyboard_.pollFd(), true, false}};
     if (displayDirty_) render();
     host_.wait(fds, fds[1].fd >= 0 ? 2 : 1, 100);
-    if (u.hasRoom() && u.pull()) displayDirty_ = true;
+    if (u.pull()) displayDirty_ = true;
     u.flush();
 }
 

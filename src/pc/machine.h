@@ -172,6 +172,9 @@ private:
     void deliverInterrupts();
     void updateIrqLines();
     static void irqChangedThunk(void* ctx) { static_cast<Machine*>(ctx)->updateIrqLines(); }
+    // Moves what the lines and the keyboard have now into the UARTs and
+    // the key buffer.
+    void takeInput();
     void pollPeripherals(bool block, bool idleCall = false);
     void runEndHandlers();
     void serviceDuringExec();

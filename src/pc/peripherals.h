@@ -48,6 +48,10 @@ public:
     virtual bool outputPending() const { return false; }
     // The host has stopped sending for good (end of a file, hang-up).
     virtual bool finished() const { return false; }
+    // How many received bytes reach the UART between two passes of the
+    // program's loop, a pause following each such piece; 0: all at once.
+    // Bytes are still read from the line in large chunks.
+    virtual size_t arrivalPiece() const { return 0; }
     // Why the host went away, once it has; empty while the line is up.
     virtual std::string closedReason() const { return {}; }
 };

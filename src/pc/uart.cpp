@@ -15,9 +15,9 @@ Uart::Uart(Line* line) : line_(line), wire_(kWireCapacity) {
 }
 
 void Uart::loadReceiveBuffer() {
-    if (dataReady_ || wireStart_ == wireEnd_) return;
+    if (dataReady_ || wireStart_ == arrivedEnd_) return;
     rbr_ = wire_[wireStart_++];
-    if (wireStart_ == wireEnd_) wireStart_ = wireEnd_ = 0;
+    if (wireStart_ == wireEnd_) wireStart_ = arrivedEnd_ = wireEnd_ = 0;
     dataReady_ = true;
 }
 
@@ -32,7 +32,7 @@ void Uart::updateIrq() {
 
 void Uart::receiveBufferEmptied() {
     dataReady_ = false;
-    wireStart_ = wireEnd_ = 0;
+    if (wireStart_ == wireEnd_) wireStart_ = arrivedEnd_ = wireEnd_ = 0;
     pull();
     updateIrq();
 }
@@ -123,15 +123,25 @@ void Uart::applyLineSettings() {
 
 bool Uart::pull() {
     if (!line_) return false;
-    if (wireStart_ == wireEnd_) wireStart_ = wireEnd_ = 0;
-    if (wireStart_ > 0 && wireEnd_ == wire_.size()) {
-        std::copy(wire_.begin() + long(wireStart_), wire_.begin() + long(wireEnd_), wire_.begin());
-        wireEnd_ -= wireStart_;
-        wireStart_ = 0;
+    size_t piece = line_->arrivalPiece();
+    if (piece && pauseNext_) {
+        pauseNext_ = false;
+        return false;
     }
-    if (wireEnd_ == wire_.size()) return false;
-    size_t n = line_->receive(wire_.data() + wireEnd_, wire_.size() - wireEnd_);
-    wireEnd_ += n;
+    if (wireStart_ == wireEnd_) wireStart_ = arrivedEnd_ = wireEnd_ = 0;
+    if (arrivedEnd_ == wireEnd_ && hasRoom()) {
+        if (wireStart_ > 0 && wireEnd_ == wire_.size()) {
+            std::copy(wire_.begin() + long(wireStart_), wire_.begin() + long(wireEnd_), wire_.begin());
+            wireEnd_ -= wireStart_;
+            arrivedEnd_ -= wireStart_;
+            wireStart_ = 0;
+        }
+        if (wireEnd_ < wire_.size()) wireEnd_ += line_->receive(wire_.data() + wireEnd_, wire_.size() - wireEnd_);
+    }
+    size_t n = wireEnd_ - arrivedEnd_;
+    if (piece && n > piece) n = piece;
+    arrivedEnd_ += n;
+    pauseNext_ = piece && n;
     if (n && !dataReady_) {
         loadReceiveBuffer();
         updateIrq();

@@ -30,11 +30,15 @@ public:
     bool irq() const { return irq_; }
 
     // Machine side: move bytes between the wire buffers and the Line.
-    // pull() reads at most one chunk; returns true when it got bytes.
+    // pull() lets the next bytes arrive: the next piece of what was read,
+    // else at most one chunk read from the Line (when there is room);
+    // returns true when bytes arrived.
     bool pull();
     bool flush();
     bool hasRoom() const { return wireEnd_ - wireStart_ < kWireCapacity / 2 || wireStart_ == wireEnd_; }
     bool receiveIdle() const { return !dataReady_ && wireStart_ == wireEnd_; }
+    // Bytes read from the Line wait for their turn to arrive.
+    bool arrivalPending() const { return arrivedEnd_ != wireEnd_; }
     bool transmitPending() const { return !tx_.empty(); }
     bool transmitFull() const { return tx_.size() >= kTxCapacity; }
     Line* line() const { return line_; }
@@ -48,7 +52,7 @@ private:
 
     uint8_t readReceiveBuffer() {
         uint8_t b = rbr_;
-        if (wireStart_ != wireEnd_) {
+        if (wireStart_ != arrivedEnd_) {
             rbr_ = wire_[wireStart_++];  // the next byte: still data ready, no change of IRQ
             return b;
         }
@@ -87,7 +91,10 @@ private:
     bool modemApplied_ = false;
     bool lastDtr_ = false, lastRts_ = false;
     std::vector<uint8_t> wire_;  // host bytes not yet in the receive buffer
-    size_t wireStart_ = 0, wireEnd_ = 0;
+    // [wireStart_, arrivedEnd_) have arrived at the UART, the rest up to
+    // wireEnd_ was read from the Line ahead of its arrival.
+    size_t wireStart_ = 0, arrivedEnd_ = 0, wireEnd_ = 0;
+    bool pauseNext_ = false;  // a piece arrived: the next pull brings nothing
     std::vector<uint8_t> tx_;    // bytes written to THR, not yet taken by the Line
 
 public:
