@@ -17,24 +17,6 @@
 namespace zemu::test {
 namespace {
 
-// Sets an environment variable for one scope (empty optional: unset).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // A fresh home directory, with an .inputrc when one is given.
 std::string makeHome(const std::string& name, std::optional<std::string> inputrc) {
     std::string marker = tempFile(name + ".made", "");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "control/main_loop.h"
 #include "emulation/emulator.h"
@@ -208,6 +209,17 @@ bool writeLineAll(pc::Line& line, std::string_view data, int timeoutMs) {
         if (!n) waitOn(line, true, deadline);
     }
     return done == data.size();
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value->c_str(), 1);
+    else unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
 }
 
 }  // namespace zemu::test

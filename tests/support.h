@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -204,5 +205,19 @@ std::string readLineUntil(pc::Line& line, const std::function<bool(const std::st
 std::string readLineFor(pc::Line& line, std::string_view text, int timeoutMs = 5000);
 // Sends all of data, waiting for room; false when the time ran out.
 bool writeLineAll(pc::Line& line, std::string_view data, int timeoutMs = 5000);
+
+// Sets an environment variable (nullopt: unsets it) until the end of the
+// scope, for code that reads the user's environment.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 }  // namespace zemu::test

@@ -5,8 +5,8 @@
 
 #include "host/file_line.h"
 #include "host/pty_line.h"
-#include "host/readline_settings.h"
 #include "host/serial_device_line.h"
+#include "host/session_environment.h"
 #include "host/tcp_line.h"
 #include "host/telnet_line.h"
 #include "host/terminal_description.h"
@@ -32,7 +32,7 @@ PtyProgram programFor(const std::string& command, const ConnectionContext& c) {
         if (!own || !*own) p.environment.push_back("TERMINFO=" + dir);
         else p.environment.push_back("TERMINFO_DIRS=" + dir + ":" + (dirs ? dirs : ""));
     }
-    if (std::string inputrc = readlineSettingsFile(); !inputrc.empty()) p.environment.push_back("INPUTRC=" + inputrc);
+    for (std::string& kv : sessionEnvironment(c.term)) p.environment.push_back(std::move(kv));
     p.environment.insert(p.environment.end(), c.environment.begin(), c.environment.end());
     if (command.empty()) {
         std::string shell = c.shell;
