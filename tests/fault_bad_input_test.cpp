@@ -3,9 +3,14 @@
 // touches nothing the user gave it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "host/options.h"
 #include "run_binary.h"
@@ -58,6 +63,16 @@ TEST(FaultBadInput, RefusedStartLeavesTheRecordOfSentBytesAlone) {
         {"--headless", "--com1=file:" + cap, "--sent=" + sent, "--com2=/nonexistent/ttyS9", "--exit-on-eof"});
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(readFile(sent), "kept from the last run");
+}
+
+TEST(FaultBadInput, RefusedStartRunsNoProgram) {
+    std::string marker = tempFile("program-ran", "");
+    std::remove(marker.c_str());
+    BinaryResult r = runZemuBinary(
+        {"--headless", "--com1=exec:touch " + marker, "--com2=/nonexistent/ttyS9", "--exit-on-eof"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the program on COM1 was started";
 }
 
 }  // namespace

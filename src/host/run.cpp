@@ -140,8 +140,15 @@ int runZemu(int argc, const char* const* argv) {
         };
         // Without a COM1 connection the terminal runs the user's shell.
         if (o.com[1].empty() && !o.headless) o.com[1] = "exec:";
-        for (int n = 1; n <= 4; ++n)
-            if (!o.com[size_t(n)].empty()) lines[size_t(n)] = makeConnection(o.com[size_t(n)], connection);
+        // Programs are started last: a connection that fails ends zemu before
+        // any program has run.
+        for (bool programs : {false, true}) {
+            for (int n = 1; n <= 4; ++n) {
+                const std::string& spec = o.com[size_t(n)];
+                if (spec.empty() || (spec.rfind("exec:", 0) == 0) != programs) continue;
+                lines[size_t(n)] = makeConnection(spec, connection);
+            }
+        }
         // Only once every connection is made: a refused start leaves the record as it was.
         for (int n = 1; n <= 4; ++n) {
             pc::Line* line = lines[size_t(n)].get();
