@@ -55,14 +55,9 @@ struct Allowance {
 const std::map<std::string, Allowance> kAllowances = {
     {"top", {true, {1, 2, 3, 4, 5}, "the summary's figures change between the runs and vary in width"}},
     {"ncdu", {false, {2}, "the header names the temporary directory, which differs between the runs"}},
-    // tput is no curses program: it writes cup through the terminal's
-    // output translation, which turns the column byte 0Ah (column 10) of
-    // the DASHER cursor address into CR LF.
-    {"clear/zemu", {false, {6, 11}, "tput cup 5 10 is mangled by the tty's newline translation"}},
-    {"clear/d200", {false, {6, 11}, "tput cup 5 10 is mangled by the tty's newline translation"}},
-    // slang (whiptail) leaves that translation on as well: the cursor
-    // address of row 11 arrives with CR LF for its row byte 0Ah.
-    {"whiptail/zemu", {false, {11}, "slang's cursor address for row 11 is mangled by the tty's newline translation"}},
+    // slang (mc) turns the tty's newline translation on for its own output:
+    // d200's cursor address of row 11 arrives with CR LF for its row byte
+    // 0Ah. zemu's own cup holds no control character.
     {"mc/d200", {false, {11, 12}, "slang's cursor address for row 11 is mangled by the tty's newline translation"}},
     // mc writes ESC [ 39 m and ESC [ 49 m (default colours) whatever the
     // description says; the DASHER interpreter ignores ESC and shows the rest.
