@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "emulation/ansi_ground.h"
 #include "emulation/ansi_parameters.h"
 #include "emulation/ansi_states.h"
 #include "screen/editing.h"
@@ -48,31 +49,8 @@ void drawRejected(Terminal& t, uint8_t prefix, uint8_t b) {
 
 // --- Ground state ----------------------------------------------------------
 
-enum class GroundAction : uint8_t { Display, Nothing, Bell, Backspace, Tab, LineFeed, Return, Escape };
-
-struct GroundRow {
-    uint8_t byte;
-    GroundAction action;
-};
-
-// Every byte not listed is drawn as its code-page-437 glyph.
-constexpr GroundRow groundRows[] = {
-    {0x00, GroundAction::Nothing},    // NUL
-    {0x07, GroundAction::Bell},       // BEL
-    {0x08, GroundAction::Backspace},  // BS
-    {0x09, GroundAction::Tab},        // HT
-    {0x0A, GroundAction::LineFeed},   // LF
-    {0x0D, GroundAction::Return},     // CR
-    {0x1B, GroundAction::Escape},     // ESC
-    {0x7F, GroundAction::Nothing},    // DEL
-};
-
-constexpr auto groundActions = [] {
-    std::array<GroundAction, 256> a{};
-    a.fill(GroundAction::Display);
-    for (const auto& row : groundRows) a[row.byte] = row.action;
-    return a;
-}();
+using GroundAction = AnsiGroundAction;
+constexpr const auto& groundActions = ansiGroundActions;
 
 void handleGround(Terminal& t, uint8_t b) {
     switch (groundActions[b]) {

@@ -13,13 +13,6 @@
 namespace zemu {
 
 namespace {
-// Bytes the DG ground state just displays: 20-7E and 80-FF but 99.
-constexpr auto kDgDisplayed = [] {
-    std::array<bool, 256> a{};
-    for (int b = 0x20; b < 0x100; ++b) a[size_t(b)] = b != 0x7F && b != 0x99;
-    return a;
-}();
-
 // All seven DG types share this interpreter; the name only shows in set-up.
 void emulateDgByte(Terminal& t, uint8_t b) {
     switch (dgState(t)) {
@@ -36,7 +29,7 @@ void emulateDgByte(Terminal& t, uint8_t b) {
 }
 }  // namespace
 
-void emulateByte(Terminal& t, uint8_t b) {
+void interpretByte(Terminal& t, uint8_t b) {
     // The type is read for every byte, so RS F @ takes effect with the next one.
     bool ansi = t.terminalType == 0;
     if (ansi != t.parserIsAnsi) {
@@ -45,7 +38,7 @@ void emulateByte(Terminal& t, uint8_t b) {
     }
     if (ansi)
         emulateAnsiByte(t, b);
-    else if (t.parserState != 0 || !kDgDisplayed[b] || t.printPassThrough || !displayPlainChar(t, b))
+    else
         emulateDgByte(t, b);
     // One cursor update per burst: the BIOS call waits until the ring is empty.
     if (!receivePending(t)) placeHardwareCursor(t, t.cursorCol, t.cursorRow);
