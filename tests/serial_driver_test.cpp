@@ -305,6 +305,16 @@ TEST(ExitOnEof, AnEndFoundWhileIdlingEndsTheRunInsteadOfWaiting) {
     EXPECT_EQ(rig.endRow(1), "last words");
 }
 
+TEST(ExitOnEof, APortNotInUseDoesNotHoldTheEndBack) {
+    Rig rig;
+    MemoryLine other;
+    other.hostSends("never read");
+    rig.pc.attachLine(2, &other);
+    rig.line.hostSends("on one");
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(rig.endRow(1), "on one");
+}
+
 TEST(Program, FirstByteSentIsTheStartUpString) {
     Rig rig;
     EXPECT_EQ(rig.run(), 0);

@@ -154,7 +154,9 @@ void Machine::ringBell() { display_.bell(); }
 
 bool Machine::inputFinished() {
     for (auto& u : uarts_)
-        if (u && (!u->receiveIdle() || !u->line()->finished())) return false;
+        // A port whose bytes nobody takes (receive interrupt off) cannot hold
+        // the end back; a port the driver holds off has bytes in its ring.
+        if (u && u->receiveInterruptOn() && (!u->receiveIdle() || !u->line()->finished())) return false;
     return keyboard_.finished() && !keyAvailable();
 }
 

@@ -37,6 +37,7 @@ public:
     bool flush();
     bool hasRoom() const { return wireEnd_ - wireStart_ < kWireCapacity / 2 || wireStart_ == wireEnd_; }
     bool receiveIdle() const { return !dataReady_ && wireStart_ == wireEnd_; }
+    bool receiveInterruptOn() const { return ier_ & 0x01; }
     // Bytes read from the Line wait for their turn to arrive.
     bool arrivalPending() const { return arrivedEnd_ != wireEnd_; }
     bool transmitPending() const { return !tx_.empty(); }
