@@ -215,15 +215,7 @@ void Machine::pollPeripherals(bool block, bool idleCall) {
     if (idleCall && endWhenInputEnds_ && inputFinished()) return;
 
     HostSystem::WaitFd fds[6];
-    size_t n = 0;
-    for (auto& u : uarts_) {
-        if (!u) continue;
-        int fd = u->line()->pollFd();
-        if (fd < 0) continue;
-        bool wantRead = u->hasRoom() && !u->line()->finished();
-        bool wantWrite = u->transmitPending() || u->line()->outputPending();
-        if (wantRead || wantWrite) fds[n++] = {fd, wantRead, wantWrite};
-    }
+    size_t n = lineWaits(fds);
     if (keyboard_.pollFd() >= 0) fds[n++] = {keyboard_.pollFd(), true, false};
     if (displayDirty_) {
         // A stream that only paused between two reads gets no frame of its
@@ -243,22 +235,30 @@ void Machine::serviceDuringExec() {
     // The program waits in the exec call, but its interrupt handlers still
     // take received bytes into its ring (and send XOFF when it fills). The
     // keyboard belongs to the child meanwhile.
-    HostSystem::WaitFd fds[4];
-    size_t n = 0;
     for (auto& u : uarts_) {
         if (!u) continue;
         u->flush();
         u->pull();
     }
     for (int i = 0; i < 4096 && interruptFlag_ && pic_.anyDeliverable(); ++i) deliverInterrupts();
+    for (auto& u : uarts_)
+        if (u) u->flush();
+    HostSystem::WaitFd fds[4];
+    host_.wait(fds, lineWaits(fds), 20);
+}
+
+size_t Machine::lineWaits(HostSystem::WaitFd* fds) {
+    // Each line's descriptor, for what its UART wants of it now.
+    size_t n = 0;
     for (auto& u : uarts_) {
         if (!u) continue;
-        u->flush();
         int fd = u->line()->pollFd();
+        if (fd < 0) continue;
         bool wantRead = u->hasRoom() && !u->line()->finished();
-        if (fd >= 0 && (wantRead || u->transmitPending())) fds[n++] = {fd, wantRead, u->transmitPending()};
+        bool wantWrite = u->transmitPending() || u->line()->outputPending();
+        if (wantRead || wantWrite) fds[n++] = {fd, wantRead, wantWrite};
     }
-    host_.wait(fds, n, 20);
+    return n;
 }
 
 void Machine::offerKeys(bool linesQuiet) {

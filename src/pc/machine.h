@@ -178,6 +178,7 @@ private:
     void pollPeripherals(bool block, bool idleCall = false);
     void runEndHandlers();
     void serviceDuringExec();
+    size_t lineWaits(HostSystem::WaitFd* fds);
     void offerKeys(bool linesQuiet);
     void waitTransmitter(Uart& u);
     void flushOutputs();
