@@ -13,6 +13,7 @@ struct Options {
     bool headless = false;
     bool mono = false;
     bool exitOnEof = false;
+    bool readBack = false;              // row-25 and status read-back to exec: programs too
     std::string keysFile;
     std::string sentFile;
     std::string dump;                   // "", "text", "cells", "html", "png"

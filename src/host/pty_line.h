@@ -34,6 +34,11 @@ public:
     bool finished() const override { return closed_; }
     size_t arrivalPiece() const override { return kArrivalPiece; }
     std::string closedReason() const override { return reason_; }
+    // Only to a program that reads its terminal raw and is taking what it
+    // was sent; see terminalTakesReply.
+    bool takesReply(const uint8_t* bytes, size_t n, bool atOnce) override;
+    // A program that runs ahead blocks in its writes once zemu stops reading.
+    bool pacesByReading() const override { return true; }
 
     pid_t childPid() const { return pid_; }
 
@@ -44,6 +49,7 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     bool closed_ = false;
+    bool backlog_ = false;  // the last write could not give the program everything
     std::string name_;
     std::string reason_;
     std::function<void(const std::string&)> notice_;

@@ -158,6 +158,9 @@ int runZemu(int argc, const char* const* argv) {
                 line = recorder.get();
             }
             machine.attachLine(n, line);
+            // Read-back returns text the host chose; a local program would
+            // take it for typed input.
+            if (o.com[size_t(n)].rfind("exec:", 0) == 0) machine.setReadBack(n, o.readBack);
         }
         machine.setArguments(bindProgramArguments(o.programArguments, machine));
         Terminal t(machine);
