@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <stdexcept>
 
@@ -29,8 +33,13 @@ std::string tempFile(const std::string& name, const std::string& contents) {
     return path;
 }
 
-BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                           int quietLimitMs) {
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Runs the binary; signals it with signo once runMs have passed (runMs < 0:
+// never), kills it after quietLimitMs without output.
+BinaryResult runBinary(const std::vector<std::string>& args, const std::vector<std::string>& env, int quietLimitMs,
+                       int runMs, int signo) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -56,8 +65,21 @@ BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vect
     pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
     char buf[65536];
+    auto start = Clock::now();
+    std::optional<Clock::time_point> signalled;
+    auto ms = [](Clock::time_point from) {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+    };
     while (open > 0) {
-        if (poll(p, 2, quietLimitMs) <= 0) {
+        int timeout = quietLimitMs;
+        if (runMs >= 0 && !signalled) timeout = int(std::max(0L, std::min(long(quietLimitMs), runMs - ms(start))));
+        int ready = poll(p, 2, timeout);
+        if (ready == 0 && runMs >= 0 && !signalled) {
+            kill(pid, signo);
+            signalled = Clock::now();
+            continue;
+        }
+        if (ready <= 0) {
             kill(pid, SIGKILL);
             break;
         }
@@ -76,9 +98,21 @@ BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vect
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    if (signalled) r.msToEnd = ms(*signalled);
     r.peakRssKb = usage.ru_maxrss;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+}  // namespace
+
+BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                           int quietLimitMs) {
+    return runBinary(args, env, quietLimitMs, -1, 0);
+}
+
+BinaryResult runZemuBinaryFor(const std::vector<std::string>& args, int runMs, int signo,
+                              const std::vector<std::string>& env) {
+    return runBinary(args, env, runMs + 30000, runMs, signo);
 }
 
 }  // namespace zemu::test
