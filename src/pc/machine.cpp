@@ -349,8 +349,11 @@ void Machine::halt() {
     announceEnding();
     flushOutputs();
     render();
-    // Interrupts stay enabled; only a reset ends this.
+    // Interrupts stay enabled; only a reset ends this. Keys typed meanwhile
+    // are taken and dropped: left in the buffer they would end every wait
+    // at once, and a Ctrl-Break behind them would never be seen.
     while (!breakPending()) {
+        flushKeyBuffer();
         window();
         pollPeripherals(true);
     }
