@@ -79,9 +79,17 @@ struct SerialHost {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             waited += 10;
         }
-        // Whatever follows shortly after.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+        // And everything after it, until the terminal has been quiet for a second.
+        for (int quiet = 0; quiet < 100;) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) {
+                got.append(buf, size_t(n));
+                quiet = 0;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ++quiet;
+            }
+        }
         return got;
     }
 };
