@@ -5,6 +5,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,7 @@
 #include "host/script_keyboard.h"
 #include "host/signals.h"
 #include "host/terminal_keyboard.h"
+#include "host/user_definition_file.h"
 
 namespace zemu::host {
 
@@ -65,6 +67,10 @@ int runZemu(int argc, const char* const* argv) {
     }
     if (o.help) {
         std::fputs(usage().c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::printf("zemu %s\n", ZEMU_VERSION);
         return 0;
     }
     bool interactive = !o.headless;
@@ -134,10 +140,12 @@ int runZemu(int argc, const char* const* argv) {
         const Terminal* running = nullptr;  // set once the terminal exists
         ConnectionContext connection;
         connection.notice = notice;
-        connection.terminalType = [&running] {
-            uint8_t type = running ? running->terminalType : 7;
+        uint8_t startType = o.terminalType.value_or(7);
+        connection.terminalType = [&running, startType] {
+            uint8_t type = running ? running->terminalType : startType;
             return std::string(terminalTypeNames[type < terminalTypeNames.size() ? type : 7]);
         };
+        if (startType == 0) connection.term = "zemu-ansi";
         // Without a COM1 connection the terminal runs the user's shell.
         if (o.com[1].empty() && !o.headless) o.com[1] = "exec:";
         // Programs are started last: a connection that fails ends zemu before
@@ -159,9 +167,19 @@ int runZemu(int argc, const char* const* argv) {
             }
             machine.attachLine(n, line);
         }
+        if (o.userDefinitionFile) {
+            std::string own = userDefinitionPath([](const std::string& name) -> std::optional<std::string> {
+                const char* v = std::getenv(name.c_str());
+                return v ? std::optional<std::string>(v) : std::nullopt;
+            });
+            std::string problem;
+            if (readableUserFile(own, problem)) o.programArguments.insert(o.programArguments.begin(), own);
+            else if (!problem.empty()) notice("your definition file is not read: " + problem);
+        }
         machine.setArguments(bindProgramArguments(o.programArguments, machine));
         Terminal t(machine);
         running = &t;
+        t.terminalType = startType;
         // A local program would take the start-up string for typed input (a
         // stray "," at the shell prompt); a definition file can still set one.
         if (o.com[1].rfind("exec:", 0) == 0) t.macroStrings[0].clear();
