@@ -180,9 +180,7 @@ int runZemu(int argc, const char* const* argv) {
         Terminal t(machine);
         running = &t;
         t.terminalType = startType;
-        // A local program would take the start-up string for typed input (a
-        // stray "," at the shell prompt); a definition file can still set one.
-        if (o.com[1].rfind("exec:", 0) == 0) t.macroStrings[0].clear();
+        for (int n = 1; n <= 4; ++n) t.startupStringOnlyFromFile[size_t(n)] = typesAtAPrompt(o.com[size_t(n)]);
         // The program's own DOS name, in the current directory, is this binary.
         host.ownProgram = ownExecutable();
         if (!host.ownProgram.empty()) machine.setFileAlias(t.programFileName.str(), host.ownProgramFile());
