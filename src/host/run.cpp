@@ -25,6 +25,7 @@
 #include "host/screenshot_png.h"
 #include "host/file_line.h"
 #include "host/headless_display.h"
+#include "host/held_reports.h"
 #include "host/key_decoder.h"
 #include "host/options.h"
 #include "host/posix_host.h"
@@ -94,6 +95,9 @@ int runZemu(int argc, const char* const* argv) {
     try {
         SignalEvents signals;
         PosixHost host;
+        // Before the screen, so that it outlives it on every way out.
+        HeldReports reports;
+        host.standardError = [&reports](const uint8_t* data, size_t n) { return reports.standardError(data, n); };
         host.shellCommand = o.shell;
         host.extraWaitFd = signals.fd();
         std::unique_ptr<CursesDisplay> curses;
@@ -102,6 +106,7 @@ int runZemu(int argc, const char* const* argv) {
         if (interactive) {
             curses = std::make_unique<CursesDisplay>(STDIN_FILENO, STDOUT_FILENO, o.mono);
             display = curses.get();
+            reports.holdOn(*curses);
         }
         std::unique_ptr<pc::Keyboard> keyboard;
         if (!o.keysFile.empty()) keyboard = std::make_unique<ScriptKeyboard>(readWholeFile(o.keysFile));
@@ -120,13 +125,7 @@ int runZemu(int argc, const char* const* argv) {
         }
         std::array<std::unique_ptr<pc::Line>, 5> lines;
         std::unique_ptr<RecordingLine> recorder;
-        // What printers and lines have to say goes to the standard error
-        // when there is no screen: headless, or once the screen is gone.
-        bool screenGone = !curses;
-        auto notice = [display, &screenGone](const std::string& text) {
-            if (screenGone) std::fprintf(stderr, "zemu: %s\n", oneLine(text).c_str());
-            else display->notice(text);
-        };
+        auto notice = [&reports](const std::string& text) { reports.notice(text); };
         std::array<std::unique_ptr<SpoolPrinter>, 5> printers;
         for (int n = 1; n <= 4; ++n) {
             std::string spec = o.lpt[size_t(n)];
@@ -201,7 +200,7 @@ int runZemu(int argc, const char* const* argv) {
         };
         int code = machine.run([&] { runProgram(t); });
         if (curses) curses->end();  // the user's terminal first, then anything printed
-        screenGone = true;
+        reports.release();
         std::string out;
         if (o.dump == "text") out = dumpText(snapshot.data());
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
