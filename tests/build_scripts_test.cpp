@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "run_binary.h"
 #include "tmux_session.h"
@@ -17,21 +16,9 @@ namespace {
 
 const std::string kSource = ZEMU_SOURCE_DIR;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string freshDirectory(const std::string& name) {
-    std::string dir = tempFile(name, "");
-    std::remove(dir.c_str());
-    mkdir(dir.c_str(), 0700);
-    return dir;
-}
-
 // The compile commands of a fresh configure with the given options.
 std::string compileCommands(const std::string& name, const std::vector<std::string>& options) {
-    std::string dir = freshDirectory(name);
+    std::string dir = tempDirectory(name);
     std::vector<std::string> argv = {"/usr/bin/env", "cmake", "-S", kSource, "-B", dir, "-DZEMU_TESTS=OFF",
                                      "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -53,7 +40,7 @@ TEST(BuildScripts, WarningsAreErrorsOnlyWhenAskedFor) {
 // scripts/start with a cmake that only notes what it is asked and prints
 // a line of progress, and a dpkg-query that finds everything installed.
 TEST(BuildScripts, StartBuildsOnlyZemuAndShowsTheProgress) {
-    std::string bin = freshDirectory("fake-tools");
+    std::string bin = tempDirectory("fake-tools");
     std::string log = bin + "/cmake.log";
     std::ofstream(bin + "/cmake") << "#!/bin/sh\n"
                                      "echo \"$*\" >> '" << log << "'\n"

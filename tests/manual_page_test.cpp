@@ -5,8 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 
@@ -18,11 +16,6 @@ namespace zemu::test {
 namespace {
 
 const std::string kPage = std::string(ZEMU_SOURCE_DIR) + "/docs/zemu.1";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool haveMan() { return access("/usr/bin/man", X_OK) == 0; }
 
@@ -65,8 +58,7 @@ TEST(ManualPage, DescribesEveryOptionTheHelpLists) {
 }
 
 TEST(ManualPage, TheInstallPutsItInSectionOne) {
-    std::string stage = tempFile("install-stage", "");
-    std::remove(stage.c_str());
+    std::string stage = tempDirectory("install-stage");
     int status = -1;
     // A staged install (DESTDIR) touches nothing outside the stage.
     runProgram({"/usr/bin/env", "DESTDIR=" + stage, "cmake", "--install", ZEMU_BUILD_DIR, "--prefix", "/opt/zemu"},

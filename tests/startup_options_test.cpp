@@ -8,7 +8,6 @@
 
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "emulation/emulator.h"
@@ -18,19 +17,6 @@
 
 namespace zemu::test {
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A fresh directory for one case.
-std::string freshDirectory(const std::string& name) {
-    std::string dir = tempFile(name, "");
-    std::remove(dir.c_str());
-    mkdir(dir.c_str(), 0700);
-    return dir;
-}
 
 void writeFile(const std::string& path, const std::string& contents) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -122,7 +108,7 @@ TEST(StartupOptions, TheUsersDefinitionFileIsReadAsIfNamedFirst) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        std::string dir = freshDirectory("user-def-" + std::to_string(++n));
+        std::string dir = tempDirectory("user-def-" + std::to_string(++n));
         for (const auto& f : c.files) writeFile(dir + "/" + f, "10 " + f + "\r\n");
         std::string sent = dir + "/sent";
         std::vector<std::string> args = {"--headless", "--com1=file:/dev/null", "--exit-on-eof", "--sent=" + sent};
@@ -137,7 +123,7 @@ TEST(StartupOptions, TheUsersDefinitionFileIsReadAsIfNamedFirst) {
 }
 
 TEST(StartupOptions, AUsersDefinitionFileThatCannotBeReadIsReportedAndSkipped) {
-    std::string dir = freshDirectory("user-def-unreadable");
+    std::string dir = tempDirectory("user-def-unreadable");
     mkdir((dir + "/zemu").c_str(), 0700);
     mkdir((dir + "/zemu/zemu.def").c_str(), 0700);
     std::string sent = dir + "/sent";

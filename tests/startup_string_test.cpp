@@ -4,42 +4,26 @@
 // default ",".
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <thread>
 
+#include "loopback_listener.h"
 #include "pty_pair.h"
 #include "run_binary.h"
 
 namespace zemu::test {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A loopback server for one client: keeps what it receives and hangs up
 // once the typed command has come ("hi" and Enter), or after ten seconds.
 class PromptServer {
 public:
     PromptServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 1) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
+        listener_ = listenOnLoopback(port_);
+        if (listener_ < 0) return;
         thread_ = std::thread([this] {
             pollfd p{listener_, POLLIN, 0};
             if (poll(&p, 1, 10000) <= 0) return;
@@ -58,7 +42,7 @@ public:
     }
     ~PromptServer() {
         if (thread_.joinable()) thread_.join();
-        close(listener_);
+        if (listener_ >= 0) close(listener_);
     }
     int port() const { return port_; }
     // What the client sent, telnet commands taken out and the NUL that
