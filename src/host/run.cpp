@@ -5,7 +5,6 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -167,11 +166,7 @@ int runZemu(int argc, const char* const* argv) {
             machine.attachLine(n, line);
         }
         if (o.userDefinitionFile) {
-            std::string own = userDefinitionPath([](const std::string& name) -> std::optional<std::string> {
-                const char* v = std::getenv(name.c_str());
-                return v ? std::optional<std::string>(v) : std::nullopt;
-            });
-            std::string problem;
+            std::string own = userDefinitionPath(), problem;
             if (readableUserFile(own, problem)) o.programArguments.insert(o.programArguments.begin(), own);
             else if (!problem.empty()) notice("your definition file is not read: " + problem);
         }

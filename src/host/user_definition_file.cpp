@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace zemu::host {
@@ -13,15 +14,15 @@ constexpr const char* kFile = "/zemu/zemu.def";
 
 // A relative or empty value is no place (it would depend on the directory
 // zemu happens to start in).
-std::optional<std::string> absolute(const std::optional<std::string>& value) {
-    if (!value || value->empty() || (*value)[0] != '/') return std::nullopt;
-    return value;
+const char* absolutePath(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && value[0] == '/' ? value : nullptr;
 }
 }  // namespace
 
-std::string userDefinitionPath(const EnvironmentLookup& environment) {
-    if (auto config = absolute(environment("XDG_CONFIG_HOME"))) return *config + kFile;
-    if (auto home = absolute(environment("HOME"))) return *home + "/.config" + kFile;
+std::string userDefinitionPath() {
+    if (const char* config = absolutePath("XDG_CONFIG_HOME")) return config + std::string(kFile);
+    if (const char* home = absolutePath("HOME")) return home + std::string("/.config") + kFile;
     return {};
 }
 

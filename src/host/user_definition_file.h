@@ -2,16 +2,12 @@
 // command line: $XDG_CONFIG_HOME/zemu/zemu.def when that variable holds an
 // absolute path, else ~/.config/zemu/zemu.def.
 #pragma once
-#include <functional>
-#include <optional>
 #include <string>
 
 namespace zemu::host {
 
-using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
-
 // Where the file would be; empty when neither variable gives a place.
-std::string userDefinitionPath(const EnvironmentLookup& environment);
+std::string userDefinitionPath();
 
 // Whether the file at path is to be read; a file that is there but cannot
 // be read leaves the reason in problem.
