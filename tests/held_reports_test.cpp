@@ -89,7 +89,7 @@ TEST(HeldReports, WhatIsHeldIsBoundedAndWhatIsLeftOutCounted) {
     EXPECT_EQ(display.notices.size(), 10000u);
 }
 
-// The real binary: the warning of Part 6.1 on row 25 during the session,
+// The real binary: a missing definition file's warning on row 25 during the session,
 // its exact text on the standard error after it.
 TEST(HeldReports, AMissingDefinitionFileIsShownOnRow25AndWrittenAfterTheSession) {
     if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
