@@ -18,11 +18,6 @@
 namespace zemu::test {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(FaultBadInput, EveryRefusedArgumentGivesOneLineNamingIt) {
     std::string cap = tempFile("bad-input.cap", "x");
     struct Case {

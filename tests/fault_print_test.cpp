@@ -15,11 +15,6 @@
 namespace zemu::test {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(FaultPrint, FailingDestinationIsReportedOnceAndTheTerminalGoesOn) {
     // Three prints of the screen (01h), then more text and a cursor-address
     // request (05h) that must still be answered.

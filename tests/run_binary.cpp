@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace zemu::test {
@@ -27,6 +29,17 @@ std::string tempFile(const std::string& name, const std::string& contents) {
     std::string path = tempDir() + "/" + name;
     std::ofstream(path, std::ios::binary) << contents;
     return path;
+}
+
+std::string tempDirectory(const std::string& name) {
+    std::string path = tempDir() + "/" + name;
+    mkdir(path.c_str(), 0700);
+    return path;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env,

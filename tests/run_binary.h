@@ -17,5 +17,9 @@ BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vect
                            int quietLimitMs = 30000);
 // A file in a fresh temporary directory, removed at the end of the test run.
 std::string tempFile(const std::string& name, const std::string& contents);
+// An empty directory there.
+std::string tempDirectory(const std::string& name);
+// What a file holds; empty when it cannot be read.
+std::string readFile(const std::string& path);
 
 }  // namespace zemu::test

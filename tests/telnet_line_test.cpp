@@ -13,6 +13,7 @@
 #include "host/connections.h"
 #include "host/tcp_line.h"
 #include "host/telnet_line.h"
+#include "loopback_listener.h"
 #include "run_binary.h"
 #include "support.h"
 
@@ -26,15 +27,9 @@ constexpr int BINARY = 0, ECHO_ = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 class LoopbackServer {
 public:
     LoopbackServer() {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = std::to_string(ntohs(a.sin_port));
-        ::listen(listen_, 1);
+        int p = 0;
+        listen_ = listenOnLoopback(p);
+        port = std::to_string(p);
     }
     ~LoopbackServer() {
         if (conn_ >= 0) ::close(conn_);

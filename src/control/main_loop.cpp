@@ -68,7 +68,7 @@ void runProgram(Terminal& t) {
     placeHardwareCursor(t, 50, 25);
     con.write(kHint);
     if (t.currentPort < 1 || t.currentPort > 4 || !installSerialDriver(t, t.currentPort)) refuseAbsentPort(t);
-    sendAll(t, t.macroStrings[0]);
+    if (t.startupStringLoaded || !t.startupStringOnlyFromFile[size_t(t.currentPort)]) sendAll(t, t.macroStrings[0]);
     if (t.startInSetup) runSetupMode(t);
     mainLoop(t);
     t.pc.dosExit(0);  // not reached: the loop never ends by itself

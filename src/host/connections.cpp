@@ -73,6 +73,11 @@ HostPort parseHostPort(const std::string& text, const std::string& defaultPort, 
     return hp;
 }
 
+bool typesAtAPrompt(const std::string& spec) {
+    std::string rest;
+    return startsWith(spec, "exec:", rest) || startsWith(spec, "telnet:", rest) || startsWith(spec, "tcp:", rest);
+}
+
 std::unique_ptr<pc::Line> makeConnection(const std::string& spec, const ConnectionContext& c) {
     std::string rest;
     if (startsWith(spec, "file:", rest)) return std::make_unique<FileLine>(rest);

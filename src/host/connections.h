@@ -29,6 +29,11 @@ struct ConnectionContext {
 // Throws std::runtime_error with a message fit for the user.
 std::unique_ptr<pc::Line> makeConnection(const std::string& spec, const ConnectionContext& context);
 
+// A program or a network peer (exec:, telnet:, tcp:): its host reads what
+// the terminal sends first as typed at a prompt, where a stray start-up
+// "," makes the first command fail. Serial lines keep the default.
+bool typesAtAPrompt(const std::string& spec);
+
 // HOST:PORT (or [HOST]:PORT); PORT may be left out when defaultPort is given.
 struct HostPort {
     std::string host;

@@ -2,6 +2,8 @@
 // other argument is handed to the program's own command line.
 #pragma once
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct Options {
     std::string dumpFile;               // empty: standard output
     std::string shell;
     std::vector<std::string> programArguments;
+    std::optional<uint8_t> terminalType;  // --type: index into terminalTypeNames
+    bool userDefinitionFile = true;       // read the user's zemu.def first
     bool help = false;
     bool version = false;
 };

@@ -64,7 +64,10 @@ bool PosixHost::truncateFile(int id, long length) { return ::ftruncate(id, lengt
 
 bool PosixHost::closeFile(int id) { return ::close(id) == 0; }
 
-bool PosixHost::writeStandardError(const uint8_t* buf, size_t n) { return writeFile(2, buf, n) == long(n); }
+bool PosixHost::writeStandardError(const uint8_t* buf, size_t n) {
+    if (standardError) return standardError(buf, n);
+    return writeFile(2, buf, n) == long(n);
+}
 
 namespace {
 // The DOS name of the command shell, in any directory.

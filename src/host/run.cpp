@@ -24,6 +24,7 @@
 #include "host/screenshot_png.h"
 #include "host/file_line.h"
 #include "host/headless_display.h"
+#include "host/held_reports.h"
 #include "host/key_decoder.h"
 #include "host/options.h"
 #include "host/posix_host.h"
@@ -32,6 +33,7 @@
 #include "host/script_keyboard.h"
 #include "host/signals.h"
 #include "host/terminal_keyboard.h"
+#include "host/user_definition_file.h"
 
 namespace zemu::host {
 
@@ -67,6 +69,10 @@ int runZemu(int argc, const char* const* argv) {
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
+    if (o.version) {
+        std::printf("zemu %s\n", ZEMU_VERSION);
+        return 0;
+    }
     bool interactive = !o.headless;
     if (interactive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
         std::fprintf(stderr, "zemu: standard input and output must be a terminal (use --headless for replays)\n");
@@ -88,6 +94,9 @@ int runZemu(int argc, const char* const* argv) {
     try {
         SignalEvents signals;
         PosixHost host;
+        // Before the screen, so that it outlives it on every way out.
+        HeldReports reports;
+        host.standardError = [&reports](const uint8_t* data, size_t n) { return reports.standardError(data, n); };
         host.shellCommand = o.shell;
         host.extraWaitFd = signals.fd();
         std::unique_ptr<CursesDisplay> curses;
@@ -96,6 +105,7 @@ int runZemu(int argc, const char* const* argv) {
         if (interactive) {
             curses = std::make_unique<CursesDisplay>(STDIN_FILENO, STDOUT_FILENO, o.mono);
             display = curses.get();
+            reports.holdOn(*curses);
         }
         std::unique_ptr<pc::Keyboard> keyboard;
         if (!o.keysFile.empty()) keyboard = std::make_unique<ScriptKeyboard>(readWholeFile(o.keysFile));
@@ -114,13 +124,7 @@ int runZemu(int argc, const char* const* argv) {
         }
         std::array<std::unique_ptr<pc::Line>, 5> lines;
         std::unique_ptr<RecordingLine> recorder;
-        // What printers and lines have to say goes to the standard error
-        // when there is no screen: headless, or once the screen is gone.
-        bool screenGone = !curses;
-        auto notice = [display, &screenGone](const std::string& text) {
-            if (screenGone) std::fprintf(stderr, "zemu: %s\n", oneLine(text).c_str());
-            else display->notice(text);
-        };
+        auto notice = [&reports](const std::string& text) { reports.notice(text); };
         std::array<std::unique_ptr<SpoolPrinter>, 5> printers;
         for (int n = 1; n <= 4; ++n) {
             std::string spec = o.lpt[size_t(n)];
@@ -134,10 +138,12 @@ int runZemu(int argc, const char* const* argv) {
         const Terminal* running = nullptr;  // set once the terminal exists
         ConnectionContext connection;
         connection.notice = notice;
-        connection.terminalType = [&running] {
-            uint8_t type = running ? running->terminalType : 7;
+        uint8_t startType = o.terminalType.value_or(7);
+        connection.terminalType = [&running, startType] {
+            uint8_t type = running ? running->terminalType : startType;
             return std::string(terminalTypeNames[type < terminalTypeNames.size() ? type : 7]);
         };
+        if (startType == 0) connection.term = "zemu-ansi";
         // Without a COM1 connection the terminal runs the user's shell.
         if (o.com[1].empty() && !o.headless) o.com[1] = "exec:";
         // Programs are started last: a connection that fails ends zemu before
@@ -159,12 +165,16 @@ int runZemu(int argc, const char* const* argv) {
             }
             machine.attachLine(n, line);
         }
+        if (o.userDefinitionFile) {
+            std::string own = userDefinitionPath(), problem;
+            if (readableUserFile(own, problem)) o.programArguments.insert(o.programArguments.begin(), own);
+            else if (!problem.empty()) notice("your definition file is not read: " + problem);
+        }
         machine.setArguments(bindProgramArguments(o.programArguments, machine));
         Terminal t(machine);
         running = &t;
-        // A local program would take the start-up string for typed input (a
-        // stray "," at the shell prompt); a definition file can still set one.
-        if (o.com[1].rfind("exec:", 0) == 0) t.macroStrings[0].clear();
+        t.terminalType = startType;
+        for (int n = 1; n <= 4; ++n) t.startupStringOnlyFromFile[size_t(n)] = typesAtAPrompt(o.com[size_t(n)]);
         // The program's own DOS name, in the current directory, is this binary.
         host.ownProgram = ownExecutable();
         if (!host.ownProgram.empty()) machine.setFileAlias(t.programFileName.str(), host.ownProgramFile());
@@ -185,7 +195,7 @@ int runZemu(int argc, const char* const* argv) {
         };
         int code = machine.run([&] { runProgram(t); });
         if (curses) curses->end();  // the user's terminal first, then anything printed
-        screenGone = true;
+        reports.release();
         std::string out;
         if (o.dump == "text") out = dumpText(snapshot.data());
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
