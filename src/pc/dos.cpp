@@ -61,7 +61,7 @@ std::string Machine::hostPath(const std::string& dosName) const {
 }
 
 uint16_t Machine::dosOpen(const std::string& name, uint8_t access, uint16_t& handle) {
-    window();
+    InterruptEntry entry(*this);
     size_t slot = 5;
     while (slot < handles_.size() && handles_[slot].kind != HandleKind::Closed) ++slot;
     if (slot == handles_.size()) return DosTooManyOpenFiles;
@@ -84,7 +84,7 @@ uint16_t Machine::dosOpen(const std::string& name, uint8_t access, uint16_t& han
 }
 
 uint16_t Machine::dosWrite(uint16_t handle, const uint8_t* data, uint16_t len, uint16_t& written) {
-    window();
+    InterruptEntry entry(*this);
     written = 0;
     if (handle >= handles_.size()) return DosInvalidHandle;
     DosHandle& h = handles_[handle];
@@ -131,7 +131,7 @@ uint16_t Machine::dosWrite(uint16_t handle, const uint8_t* data, uint16_t len, u
 }
 
 uint16_t Machine::dosRead(uint16_t handle, uint8_t* buf, uint16_t len, uint16_t& got) {
-    window();
+    InterruptEntry entry(*this);
     got = 0;
     if (handle >= handles_.size()) return DosInvalidHandle;
     DosHandle& h = handles_[handle];
@@ -144,7 +144,7 @@ uint16_t Machine::dosRead(uint16_t handle, uint8_t* buf, uint16_t len, uint16_t&
 }
 
 uint16_t Machine::dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
-    window();
+    InterruptEntry entry(*this);
     if (handle >= handles_.size()) return DosInvalidHandle;
     DosHandle& h = handles_[handle];
     if (h.kind == HandleKind::Closed) return DosInvalidHandle;
@@ -160,7 +160,7 @@ uint16_t Machine::dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint3
 }
 
 uint16_t Machine::dosClose(uint16_t handle) {
-    window();
+    InterruptEntry entry(*this);
     if (handle >= handles_.size() || handles_[handle].kind == HandleKind::Closed) return DosInvalidHandle;
     DosHandle h = handles_[handle];
     handles_[handle] = DosHandle{};
@@ -181,7 +181,7 @@ bool Machine::dosIsDevice(uint16_t handle) {
 }
 
 std::optional<std::string> Machine::dosEnvironment(const std::string& name) {
-    window();
+    InterruptEntry entry(*this);
     return host_.environment(name);
 }
 

@@ -153,6 +153,24 @@ private:
         RoutineFn fn;
         void* context;
     };
+    // A service entered by INT: what is due is delivered before the
+    // instruction, then the CPU clears IF (so nothing arrives while the
+    // service has the divisor latch switched in); IRET gives the caller's
+    // flag back. Services that wait for the outside world enable it again.
+    class InterruptEntry {
+    public:
+        explicit InterruptEntry(Machine& m) : m_(m), saved_(m.interruptFlag_) {
+            m.window();
+            m.interruptFlag_ = false;
+        }
+        ~InterruptEntry() { m_.interruptFlag_ = saved_; }
+        InterruptEntry(const InterruptEntry&) = delete;
+        InterruptEntry& operator=(const InterruptEntry&) = delete;
+
+    private:
+        Machine& m_;
+        bool saved_;
+    };
     enum class HandleKind : uint8_t { Closed, StdIn, StdOut, StdErr, File, Printer, Serial, Nul, Con };
     struct DosHandle {
         HandleKind kind = HandleKind::Closed;
