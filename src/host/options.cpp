@@ -54,6 +54,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         if (a == "--headless") o.headless = true;
         else if (a == "--mono") o.mono = true;
         else if (a == "--exit-on-eof") o.exitOnEof = true;
+        else if (a == "--no-host-keys") o.noHostKeys = true;
         else if (a == "--help") o.help = true;
         else if (a == "--version") o.version = true;
         else if (valueOf(a, "--keys", v)) {
@@ -96,6 +97,7 @@ std::string usage() {
            "  --dump=text|cells|html|png  print the screen at the end\n"
            "  --dump-file=PATH            write the dump to PATH instead of standard output\n"
            "  --mono                      monochrome display adapter\n"
+           "  --no-host-keys              the host cannot program function keys\n"
            "  --shell=COMMAND             what the shell escape runs\n";
 }
 

@@ -169,6 +169,7 @@ int runZemu(int argc, const char* const* argv) {
         host.ownProgram = ownExecutable();
         if (!host.ownProgram.empty()) machine.setFileAlias(t.programFileName.str(), host.ownProgramFile());
         t.exitOnEof = o.exitOnEof;
+        t.hostKeyProgramming = !o.noHostKeys;
         machine.setEndWhenInputEnds(o.exitOnEof);
         std::array<uint8_t, pc::kPageBytes> snapshot{};
         pc::ScreenView shot;
