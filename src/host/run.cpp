@@ -121,15 +121,20 @@ int runZemu(int argc, const char* const* argv) {
             if (screenGone) std::fprintf(stderr, "zemu: %s\n", oneLine(text).c_str());
             else display->notice(text);
         };
+        // A printer only where the user names one: what the host prints
+        // must never grow a file nobody asked for.
         std::array<std::unique_ptr<SpoolPrinter>, 5> printers;
         for (int n = 1; n <= 4; ++n) {
-            std::string spec = o.lpt[size_t(n)];
-            bool named = !spec.empty();
-            if (!named && n == 1) spec = kDefaultPrintFile;
-            if (!spec.empty()) printers[size_t(n)] = makePrinter(spec, "LPT" + std::to_string(n), notice, named);
+            const std::string& spec = o.lpt[size_t(n)];
+            if (!spec.empty()) printers[size_t(n)] = makePrinter(spec, "LPT" + std::to_string(n), notice, true);
         }
         pc::Machine machine(host, *display, keys);
         for (int n = 1; n <= 4; ++n) machine.attachPrinter(n, printers[size_t(n)].get());
+        machine.onNoPrinter = [&notice](int lpt) {
+            std::string n = std::to_string(lpt);
+            notice("LPT" + n + ": no printer, the printout is dropped (--lpt" + n + "=FILE or --lpt" + n +
+                   "='|lpr' names one)");
+        };
         machine.setMonochrome(o.mono || (curses && curses->monochrome()));
         const Terminal* running = nullptr;  // set once the terminal exists
         ConnectionContext connection;

@@ -92,11 +92,18 @@ void Machine::printerOut(int lpt, uint8_t byte) {
     }
 }
 
+void Machine::noPrinter(int lpt) {
+    if (noPrinterTold_[size_t(lpt)]) return;
+    noPrinterTold_[size_t(lpt)] = true;
+    if (onNoPrinter) onNoPrinter(lpt + 1);
+}
+
 void Machine::int17(Regs& r) {
     InterruptEntry entry(*this);
     if (r.dx > 3) return;
     if (!printers_[r.dx]) {
-        r.setAh(0x29);  // time-out, I/O error: no printer
+        if (r.ah() == 0x00) noPrinter(r.dx);  // a print, not a status request
+        r.setAh(0x29);                        // time-out, I/O error: no printer
         return;
     }
     switch (r.ah()) {

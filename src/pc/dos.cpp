@@ -102,7 +102,10 @@ uint16_t Machine::dosWrite(uint16_t handle, const uint8_t* data, uint16_t len, u
         return DosOk;
     case HandleKind::Nul: written = len; return DosOk;
     case HandleKind::Printer:
-        if (!printers_[h.id]) return DosWriteFault;
+        if (!printers_[h.id]) {
+            noPrinter(h.id);
+            return DosWriteFault;
+        }
         for (uint16_t i = 0; i < len; ++i) printerOut(h.id, data[i]);
         written = len;
         return DosOk;

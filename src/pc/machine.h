@@ -59,6 +59,9 @@ public:
     void setFileAlias(const std::string& dosName, const std::string& hostPath);
     // Called once when the program starts to end (before it clears anything).
     std::function<void()> onEnding;
+    // Called the first time the program prints to a port with no printer
+    // (lpt 1..4); the BIOS reports a time-out and the bytes go nowhere.
+    std::function<void(int lpt)> onNoPrinter;
 
     // --- memory ---
     uint8_t* pointer(uint16_t segment, uint16_t offset);
@@ -202,6 +205,7 @@ private:
     void flushOutputs();
     bool pendingWork();
     void printerOut(int lpt, uint8_t byte);
+    void noPrinter(int lpt);
     void serialOutWait(Uart& u);
     std::string hostPath(const std::string& dosName) const;
     int deviceFor(const std::string& dosName, HandleKind& kind) const;
@@ -218,6 +222,7 @@ private:
     std::array<std::optional<Uart>, 4> uarts_{};
     std::array<Printer*, 4> printers_{};
     std::array<std::vector<uint8_t>, 4> printBuffers_{};
+    std::array<bool, 4> noPrinterTold_{};
     std::vector<Routine> routines_;
     FarPtr endHandler_{};
     std::array<DosHandle, 20> handles_{};
