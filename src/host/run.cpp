@@ -26,6 +26,7 @@
 #include "host/headless_display.h"
 #include "host/key_decoder.h"
 #include "host/options.h"
+#include "host/output_writer.h"
 #include "host/posix_host.h"
 #include "host/printer_sinks.h"
 #include "host/program_arguments.h"
@@ -36,13 +37,6 @@
 namespace zemu::host {
 
 namespace {
-void writeWholeFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), std::streamsize(data.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-}
-
 // The path of the running binary, or empty when the system does not say.
 std::string ownExecutable() {
     char buf[4096];
@@ -192,13 +186,23 @@ int runZemu(int argc, const char* const* argv) {
         int code = machine.run([&] { runProgram(t); });
         if (curses) curses->end();  // the user's terminal first, then anything printed
         screenGone = true;
+        // Every output that could not be written is one line, and the run fails.
+        std::vector<std::string> failures;
+        if (recorder) failures.push_back(recorder->finish());
         std::string out;
         if (o.dump == "text") out = dumpText(snapshot.data());
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
         else if (o.dump == "html") out = screenshotHtml(shot);
         else if (o.dump == "png") out = screenshotPng(shot, *font);
-        if (!o.dumpFile.empty()) writeWholeFile(o.dumpFile, out);
-        else if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+        auto interrupted = [&signals] { return signals.take().breakRequested; };
+        if (!o.dumpFile.empty()) failures.push_back(writeFileAt(o.dumpFile, out, signals.fd(), interrupted));
+        else if (!out.empty())
+            failures.push_back(writeAllTo(STDOUT_FILENO, out, "the dump to standard output", signals.fd(), interrupted));
+        for (const std::string& f : failures) {
+            if (f.empty()) continue;
+            std::fprintf(stderr, "zemu: %s\n", oneLine(f).c_str());
+            if (code == 0) code = 1;
+        }
         return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zemu: %s\n", oneLine(e.what()).c_str());
