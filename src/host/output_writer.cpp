@@ -17,16 +17,15 @@ constexpr size_t kPiece = 4096;
 std::string failed(const std::string& name, int err) { return "cannot write " + name + ": " + std::strerror(err); }
 }  // namespace
 
-std::string writeAllTo(int fd, std::string_view data, const std::string& name, int wakeFd,
-                       const std::function<bool()>& stop) {
+std::string writeAllTo(int fd, std::string_view data, const std::string& name, const BreakWatch& watch) {
     size_t done = 0;
     while (done < data.size()) {
-        pollfd p[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(p, wakeFd >= 0 ? 2 : 1, -1) < 0) {
+        pollfd p[2] = {{fd, POLLOUT, 0}, {watch.fd, POLLIN, 0}};
+        if (::poll(p, watch.fd >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
             return failed(name, errno);
         }
-        if ((p[1].revents & POLLIN) && stop && stop()) return "gave up writing " + name + ": interrupted";
+        if ((p[1].revents & POLLIN) && watch.fired()) return "gave up writing " + name + ": interrupted";
         if (!(p[0].revents & (POLLOUT | POLLERR | POLLHUP))) continue;
         ssize_t w = ::write(fd, data.data() + done, std::min(kPiece, data.size() - done));
         if (w > 0) {
@@ -38,12 +37,11 @@ std::string writeAllTo(int fd, std::string_view data, const std::string& name, i
     return {};
 }
 
-std::string writeFileAt(const std::string& path, std::string_view data, int wakeFd,
-                        const std::function<bool()>& stop) {
+std::string writeFileAt(const std::string& path, std::string_view data, const BreakWatch& watch) {
     // Not blocking: a FIFO nobody reads is refused, not waited for.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
     if (fd < 0) return failed(path, errno);
-    std::string error = writeAllTo(fd, data, path, wakeFd, stop);
+    std::string error = writeAllTo(fd, data, path, watch);
     if (::close(fd) != 0 && error.empty()) error = failed(path, errno);
     return error;
 }

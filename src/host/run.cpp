@@ -66,6 +66,10 @@ int runZemu(int argc, const char* const* argv) {
         std::fprintf(stderr, "zemu: standard input and output must be a terminal (use --headless for replays)\n");
         return 2;
     }
+    if (std::string refused = refusedDefinitionFile(o.programArguments); !refused.empty()) {
+        std::fprintf(stderr, "zemu: %s\n", oneLine(refused).c_str());
+        return 2;
+    }
     if (!o.dumpFile.empty() && o.dump.empty()) {
         std::fprintf(stderr, "zemu: --dump-file needs --dump=text, cells, html or png\n");
         return 2;
@@ -133,6 +137,7 @@ int runZemu(int argc, const char* const* argv) {
         const Terminal* running = nullptr;  // set once the terminal exists
         ConnectionContext connection;
         connection.notice = notice;
+        connection.breakWatch = signals.breakWatch();
         connection.terminalType = [&running] {
             uint8_t type = running ? running->terminalType : 7;
             return std::string(terminalTypeNames[type < terminalTypeNames.size() ? type : 7]);
@@ -194,16 +199,18 @@ int runZemu(int argc, const char* const* argv) {
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
         else if (o.dump == "html") out = screenshotHtml(shot);
         else if (o.dump == "png") out = screenshotPng(shot, *font);
-        auto interrupted = [&signals] { return signals.take().breakRequested; };
-        if (!o.dumpFile.empty()) failures.push_back(writeFileAt(o.dumpFile, out, signals.fd(), interrupted));
+        if (!o.dumpFile.empty()) failures.push_back(writeFileAt(o.dumpFile, out, signals.breakWatch()));
         else if (!out.empty())
-            failures.push_back(writeAllTo(STDOUT_FILENO, out, "the dump to standard output", signals.fd(), interrupted));
+            failures.push_back(writeAllTo(STDOUT_FILENO, out, "the dump to standard output", signals.breakWatch()));
         for (const std::string& f : failures) {
             if (f.empty()) continue;
             std::fprintf(stderr, "zemu: %s\n", oneLine(f).c_str());
             if (code == 0) code = 1;
         }
         return code;
+    } catch (const Interrupted& e) {
+        std::fprintf(stderr, "zemu: %s\n", oneLine(e.what()).c_str());
+        return 255;  // as Ctrl-Break ends the program
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zemu: %s\n", oneLine(e.what()).c_str());
         return 2;
