@@ -3,11 +3,13 @@
 // touches nothing the user gave it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -23,8 +25,18 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A FIFO in the test's temporary directory, by its absolute path.
+std::string fifo(const std::string& name) {
+    std::string path = tempFile(name, "");
+    unlink(path.c_str());
+    return mkfifo(path.c_str(), 0600) == 0 ? path : std::string("/nonexistent/fifo");
+}
+
 TEST(FaultBadInput, EveryRefusedArgumentGivesOneLineNamingIt) {
     std::string cap = tempFile("bad-input.cap", "x");
+    // Definition files that never end or whose opening never ends.
+    std::string absoluteFifo = fifo("definitions.fifo");
+    std::string relativeFifo = std::filesystem::relative(fifo("relative.fifo")).string();
     struct Case {
         std::string arg;
         std::string named;  // what the line must contain
@@ -41,9 +53,12 @@ TEST(FaultBadInput, EveryRefusedArgumentGivesOneLineNamingIt) {
         {"--lpt1=/nonexistent/dir/print", "/nonexistent/dir/print"},
         {"--lpt2=|", "LPT2"},
         {"--dump-file=shot.txt", "--dump-file"},
+        {"/dev/zero", "/dev/zero is not a regular file"},
+        {absoluteFifo, absoluteFifo + " is not a regular file"},
+        {relativeFifo, relativeFifo + " is not a regular file"},
     };
     for (const auto& c : cases) {
-        BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + cap, "--exit-on-eof", c.arg});
+        BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + cap, "--exit-on-eof", c.arg}, {}, 10000);
         EXPECT_EQ(r.status, 2) << c.arg;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;

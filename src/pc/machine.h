@@ -206,6 +206,7 @@ private:
     bool pendingWork();
     void printerOut(int lpt, uint8_t byte);
     void noPrinter(int lpt);
+    void dosBreakCheck();
     void serialOutWait(Uart& u);
     std::string hostPath(const std::string& dosName) const;
     int deviceFor(const std::string& dosName, HandleKind& kind) const;
