@@ -136,6 +136,28 @@ TEST(StressSignals, EverySignalThatWouldEndAProcessEndsZemuThroughItsEndPath) {
     }
 }
 
+// The faults cannot go through the end path, but the rescue still puts the
+// terminal and the serial device back before the process dies.
+TEST(StressSignals, FaultSignalsGiveTheTerminalAndTheDeviceBack) {
+    if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
+    for (int signo : {SIGSEGV, SIGBUS, SIGABRT, SIGSYS, SIGTRAP}) {
+        SCOPED_TRACE(strsignal(signo));
+        FloodingHost host;
+        ASSERT_FALSE(host.device().empty());
+        std::string before = deviceSettings(host.device());
+        ZemuWindow w;
+        ASSERT_TRUE(w.start({"--com1=" + host.device()}));
+        pid_t pid = w.pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(w.running()) << w.tmux().dump();
+        kill(pid, signo);
+        // The code is the signal's; a sanitizer's report may fill the screen.
+        EXPECT_NE(w.waitForExit(), 0);
+        EXPECT_EQ(w.modesBefore(), w.modesAfter()) << "terminal modes differ";
+        EXPECT_EQ(deviceSettings(host.device()), before) << "device settings differ";
+    }
+}
+
 // The shell escape's program has the terminal in a group of its own: the
 // Ctrl-C typed there is its own and zemu goes on after it.
 TEST(StressSignals, CtrlCTypedInTheShellIsTheShells) {
