@@ -11,6 +11,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <random>
@@ -113,14 +114,19 @@ TEST(StressSignals, BreakSignalsAtRandomMomentsRestoreTerminalAndDevice) {
 }
 
 // Every signal whose default would end the process ends zemu as Ctrl-Break
-// does, through its end path: the terminal and the serial device exactly
-// as they were.
-TEST(StressSignals, EverySignalThatWouldEndAProcessEndsZemuThroughItsEndPath) {
+// does, through its end path; the faults cannot go that way, but the
+// rescue puts everything back before the process dies. Either way the
+// terminal and the serial device are exactly as they were.
+TEST(StressSignals, EverySignalThatWouldEndAProcessGivesTerminalAndDeviceBack) {
     if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
-    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU,
-                                SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+    const std::vector<int> breaks = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,  SIGXCPU,
+                                     SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+    const std::vector<int> faults = {SIGSEGV, SIGBUS, SIGABRT, SIGSYS, SIGTRAP};
+    std::vector<int> signals = breaks;
+    signals.insert(signals.end(), faults.begin(), faults.end());
     for (int signo : signals) {
         SCOPED_TRACE(strsignal(signo));
+        bool fault = std::find(faults.begin(), faults.end(), signo) != faults.end();
         FloodingHost host;  // here it only stands for the device
         ASSERT_FALSE(host.device().empty());
         std::string before = deviceSettings(host.device());
@@ -130,29 +136,10 @@ TEST(StressSignals, EverySignalThatWouldEndAProcessEndsZemuThroughItsEndPath) {
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(w.running()) << w.tmux().dump();
         kill(pid, signo);
-        EXPECT_EQ(w.waitForExit(), 255) << w.tmux().dump();
-        EXPECT_EQ(w.modesBefore(), w.modesAfter()) << "terminal modes differ";
-        EXPECT_EQ(deviceSettings(host.device()), before) << "device settings differ";
-    }
-}
-
-// The faults cannot go through the end path, but the rescue still puts the
-// terminal and the serial device back before the process dies.
-TEST(StressSignals, FaultSignalsGiveTheTerminalAndTheDeviceBack) {
-    if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
-    for (int signo : {SIGSEGV, SIGBUS, SIGABRT, SIGSYS, SIGTRAP}) {
-        SCOPED_TRACE(strsignal(signo));
-        FloodingHost host;
-        ASSERT_FALSE(host.device().empty());
-        std::string before = deviceSettings(host.device());
-        ZemuWindow w;
-        ASSERT_TRUE(w.start({"--com1=" + host.device()}));
-        pid_t pid = w.pid();
-        ASSERT_GT(pid, 0);
-        ASSERT_TRUE(w.running()) << w.tmux().dump();
-        kill(pid, signo);
-        // The code is the signal's; a sanitizer's report may fill the screen.
-        EXPECT_NE(w.waitForExit(), 0);
+        // A fault's code is the signal's; a sanitizer's report may fill the screen.
+        int code = w.waitForExit();
+        if (fault) EXPECT_NE(code, 0);
+        else EXPECT_EQ(code, 255) << w.tmux().dump();
         EXPECT_EQ(w.modesBefore(), w.modesAfter()) << "terminal modes differ";
         EXPECT_EQ(deviceSettings(host.device()), before) << "device settings differ";
     }
