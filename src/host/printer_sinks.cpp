@@ -41,10 +41,10 @@ bool writeAll(int fd, const uint8_t* data, size_t n, const std::atomic<bool>& ab
 }
 
 // Ends a print command given up on: it and what it started, at once if it
-// will not go by itself within a second.
+// will not go by itself within half a second.
 void stopCommand(pid_t pid) {
     kill(-pid, SIGTERM);
-    for (int waited = 0; waited < 1000; waited += 20) {
+    for (int waited = 0; waited < 500; waited += 20) {
         pid_t r = waitpid(pid, nullptr, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) return;
         ::poll(nullptr, 0, 20);

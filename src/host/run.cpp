@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +191,10 @@ int runZemu(int argc, const char* const* argv) {
         };
         int code = machine.run([&] { runProgram(t); });
         if (curses) curses->end();  // the user's terminal first, then anything printed
+        // Ended by a break: a printer that is slow to take the rest does not hold the end.
+        if (code == 255)
+            for (auto& p : printers)
+                if (p) p->limitEndWait(std::chrono::milliseconds(300));
         screenGone = true;
         // Every output that could not be written is one line, and the run fails.
         std::vector<std::string> failures;
