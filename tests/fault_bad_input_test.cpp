@@ -37,6 +37,9 @@ TEST(FaultBadInput, EveryRefusedArgumentGivesOneLineNamingIt) {
     // Definition files that never end or whose opening never ends.
     std::string absoluteFifo = fifo("definitions.fifo");
     std::string relativeFifo = std::filesystem::relative(fifo("relative.fifo")).string();
+    // A key script past any typing (read whole, it would be typed for ever).
+    std::string hugeKeys = tempFile("huge.keys", "");
+    EXPECT_EQ(truncate(hugeKeys.c_str(), 17 << 20), 0);
     struct Case {
         std::string arg;
         std::string named;  // what the line must contain
@@ -56,6 +59,7 @@ TEST(FaultBadInput, EveryRefusedArgumentGivesOneLineNamingIt) {
         {"/dev/zero", "/dev/zero is not a regular file"},
         {absoluteFifo, absoluteFifo + " is not a regular file"},
         {relativeFifo, relativeFifo + " is not a regular file"},
+        {"--keys=" + hugeKeys, hugeKeys + " is longer than 16 MiB"},
     };
     for (const auto& c : cases) {
         BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + cap, "--exit-on-eof", c.arg}, {}, 10000);

@@ -45,10 +45,22 @@ std::string ownExecutable() {
     return (n > 0 && size_t(n) < sizeof buf) ? std::string(buf, size_t(n)) : std::string();
 }
 
-std::string readWholeFile(const std::string& path) {
+// A key script of any length would be typed for ever: one far beyond what
+// anybody types is refused rather than read without end (/dev/zero).
+constexpr std::streamsize kMaxKeyScript = 16 << 20;
+
+std::string readKeyScript(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read key script " + path + ": " + std::strerror(errno));
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, size_t(in.gcount()));
+        if (std::streamsize(text.size()) > kMaxKeyScript)
+            throw std::runtime_error("key script " + path + " is longer than 16 MiB");
+    }
+    if (in.bad()) throw std::runtime_error("cannot read key script " + path + ": " + std::strerror(errno));
+    return text;
 }
 }  // namespace
 
@@ -85,6 +97,10 @@ int runZemu(int argc, const char* const* argv) {
         }
     }
     try {
+        // Read before the signals are caught: nothing is taken yet, so a
+        // break while it is read just ends zemu.
+        std::optional<std::string> keyScript;
+        if (!o.keysFile.empty()) keyScript = readKeyScript(o.keysFile);
         SignalEvents signals;
         PosixHost host;
         host.shellCommand = o.shell;
@@ -97,7 +113,7 @@ int runZemu(int argc, const char* const* argv) {
             display = curses.get();
         }
         std::unique_ptr<pc::Keyboard> keyboard;
-        if (!o.keysFile.empty()) keyboard = std::make_unique<ScriptKeyboard>(readWholeFile(o.keysFile));
+        if (keyScript) keyboard = std::make_unique<ScriptKeyboard>(*keyScript);
         else if (curses)
             keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
         else keyboard = std::make_unique<NoKeyboard>();
