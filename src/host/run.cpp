@@ -147,8 +147,8 @@ int runZemu(int argc, const char* const* argv) {
         for (int n = 1; n <= 4; ++n) machine.attachPrinter(n, printers[size_t(n)].get());
         machine.onNoPrinter = [&notice](int lpt) {
             std::string n = std::to_string(lpt);
-            notice("LPT" + n + ": no printer, the printout is dropped (--lpt" + n + "=FILE or --lpt" + n +
-                   "='|lpr' names one)");
+            // Short enough for row 25 of an 80-column window.
+            notice("LPT" + n + ": no printer, nothing is printed (use --lpt" + n + "=FILE or --lpt" + n + "='|lpr')");
         };
         machine.setMonochrome(o.mono || (curses && curses->monochrome()));
         const Terminal* running = nullptr;  // set once the terminal exists
