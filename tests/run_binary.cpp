@@ -43,7 +43,7 @@ std::string readFile(const std::string& path) {
 }
 
 BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                           int quietLimitMs) {
+                           int quietLimitMs, const std::string& cwd) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -55,6 +55,7 @@ BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vect
         close(out[0]);
         close(err[0]);
         for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         static std::string binary = ZEMU_BINARY;
         argv.push_back(binary.data());

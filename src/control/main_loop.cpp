@@ -92,9 +92,8 @@ void mainLoop(Terminal& t) {
                     if (isMacroKey(k)) {
                         sendAll(t, macroForKey(t, k));
                     } else {
-                        std::string_view def = keyDefinition(t, k);
-                        if (isQuitDefinition(t, def)) quitProgram(t);
-                        sendView(t, def);
+                        if (isQuitKey(t, k)) quitProgram(t);
+                        sendView(t, keyDefinition(t, k));
                     }
                 } else if (code == 13) {
                     sendAll(t, t.enterString);

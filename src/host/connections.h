@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/signals.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host {
@@ -24,6 +25,8 @@ struct ConnectionContext {
     std::vector<std::string> environment;
     // The user's shell for a bare "exec:"; empty: $SHELL, else /bin/sh.
     std::string shell;
+    // A break signal while connecting ends the start (throws Interrupted).
+    BreakWatch breakWatch;
 };
 
 // Throws std::runtime_error with a message fit for the user.

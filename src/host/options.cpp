@@ -78,6 +78,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         if (a == "--headless") o.headless = true;
         else if (a == "--mono") o.mono = true;
         else if (a == "--exit-on-eof") o.exitOnEof = true;
+        else if (a == "--no-host-keys") o.noHostKeys = true;
         else if (a == "--help") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--no-user-config") o.userDefinitionFile = false;
@@ -116,8 +117,8 @@ std::string usage() {
            "                                tcp:HOST:PORT     a raw TCP connection\n"
            "                                /dev/ttyS0 ...    a serial device\n"
            "                                file:PATH         a capture, replayed\n"
-           "  --lpt1=DEST .. --lpt4=DEST  printer: a file (appended to) or |COMMAND;\n"
-           "                              LPT1 defaults to ./zemu-print.txt\n"
+           "  --lpt1=DEST .. --lpt4=DEST  printer: a file (appended to) or |COMMAND such as '|lpr';\n"
+           "                              without one, a port has no printer\n"
            "  --type=TYPE                 start as ANSI, D2, D200, D210, D215, DG10, D410\n"
            "                              or D460 (the default)\n"
            "  --no-user-config            do not read your default definition file\n"
@@ -129,6 +130,7 @@ std::string usage() {
            "  --dump=text|cells|html|png  print the screen at the end\n"
            "  --dump-file=PATH            write the dump to PATH instead of standard output\n"
            "  --mono                      monochrome display adapter\n"
+           "  --no-host-keys              the host cannot program function keys\n"
            "  --shell=COMMAND             what the shell escape runs\n"
            "  --version                   print the version and end\n"
            "  -h, --help                  print this and end\n"

@@ -15,6 +15,7 @@ struct Options {
     bool headless = false;
     bool mono = false;
     bool exitOnEof = false;
+    bool noHostKeys = false;            // the host cannot program keys
     std::string keysFile;
     std::string sentFile;
     std::string dump;                   // "", "text", "cells", "html", "png"
