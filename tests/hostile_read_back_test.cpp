@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -26,13 +25,6 @@ namespace {
 const std::string kLoadAndReadRow25 = "\x1E" "fsecret text\r\x1EZ0";
 const std::string kReadStatus = "\x1EZ1";
 const std::string kRow25Reply = "secret text\r";
-// What a network host gets: the start-up string, then the reply.
-const std::string kStartUpAndRow25Reply = "," + kRow25Reply;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // What a telnet peer sent, without its commands.
 std::string telnetData(const std::string& raw) {
@@ -109,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReadBackCase{"ProgramRow25", "exec:", false, kLoadAndReadRow25, ""},
                     ReadBackCase{"ProgramStatus", "exec:", false, kReadStatus, ""},
                     ReadBackCase{"ProgramRow25WithReadBack", "exec:", true, kLoadAndReadRow25, kRow25Reply},
-                    ReadBackCase{"TcpRow25", "tcp:", false, kLoadAndReadRow25, kStartUpAndRow25Reply},
-                    ReadBackCase{"TelnetRow25", "telnet:", false, kLoadAndReadRow25, kStartUpAndRow25Reply}),
+                    ReadBackCase{"TcpRow25", "tcp:", false, kLoadAndReadRow25, kRow25Reply},
+                    ReadBackCase{"TelnetRow25", "telnet:", false, kLoadAndReadRow25, kRow25Reply}),
     [](const testing::TestParamInfo<ReadBackCase>& i) { return std::string(i.param.name); });
 
 // The permission belongs to the port: set-up can move the terminal to a

@@ -1,8 +1,6 @@
 #include "loopback_host.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -16,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "loopback_listener.h"
+
 namespace zemu::test {
 
 namespace {
@@ -27,19 +27,11 @@ long msSince(Clock::time_point start) {
 }  // namespace
 
 LoopbackHost::LoopbackHost(std::function<void(int)> serve, int receiveBuffer) {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port = 0;
+    int listener = listenOnLoopback(port);
     if (listener < 0) return;
-    // Taken over by the accepted socket; it must be set before the handshake.
+    // Taken over by the accepted socket, before the handshake sizes its window.
     if (receiveBuffer > 0) setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        close(listener);
-        return;
-    }
     pid_ = fork();
     if (pid_ == 0) {
         int c = accept(listener, nullptr, nullptr);
@@ -50,7 +42,7 @@ LoopbackHost::LoopbackHost(std::function<void(int)> serve, int receiveBuffer) {
         for (;;) pause();
     }
     close(listener);
-    if (pid_ > 0) port_ = ntohs(a.sin_port);
+    if (pid_ > 0) port_ = port;
 }
 
 LoopbackHost::~LoopbackHost() {

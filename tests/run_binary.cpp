@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <optional>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace zemu::test {
@@ -33,13 +35,24 @@ std::string tempFile(const std::string& name, const std::string& contents) {
     return path;
 }
 
+std::string tempDirectory(const std::string& name) {
+    std::string path = tempDir() + "/" + name;
+    mkdir(path.c_str(), 0700);
+    return path;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
 // Runs the binary; signals it with signo once runMs have passed (runMs < 0:
 // never), kills it after quietLimitMs without output.
 BinaryResult runBinary(const std::vector<std::string>& args, const std::vector<std::string>& env, int quietLimitMs,
-                       int runMs, int signo) {
+                       const std::string& cwd, int runMs, int signo) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -51,6 +64,7 @@ BinaryResult runBinary(const std::vector<std::string>& args, const std::vector<s
         close(out[0]);
         close(err[0]);
         for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         static std::string binary = ZEMU_BINARY;
         argv.push_back(binary.data());
@@ -106,13 +120,13 @@ BinaryResult runBinary(const std::vector<std::string>& args, const std::vector<s
 }  // namespace
 
 BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                           int quietLimitMs) {
-    return runBinary(args, env, quietLimitMs, -1, 0);
+                           int quietLimitMs, const std::string& cwd) {
+    return runBinary(args, env, quietLimitMs, cwd, -1, 0);
 }
 
 BinaryResult runZemuBinaryFor(const std::vector<std::string>& args, int runMs, int signo,
                               const std::vector<std::string>& env) {
-    return runBinary(args, env, runMs + 30000, runMs, signo);
+    return runBinary(args, env, runMs + 30000, {}, runMs, signo);
 }
 
 }  // namespace zemu::test

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -178,8 +179,12 @@ TEST(ScreenshotPng, DrawsGlyphsColoursAndTheCursorAtTheFontsCellSize) {
 
 TEST(ScreenshotPng, ReadsPsfFontsOfBothVersions) {
     std::string error;
-    std::vector<uint8_t> v1 = {0x36, 0x04, 0x00, 2};
-    v1.resize(4 + 256 * 2, 0);
+    // Each font is made at its full size and its header written in: a
+    // vector grown after its first bytes trips GCC 12's array-bounds check
+    // in optimised builds.
+    std::vector<uint8_t> v1(4 + 256 * 2, 0);
+    const uint8_t header1[] = {0x36, 0x04, 0x00, 2};
+    std::copy(std::begin(header1), std::end(header1), v1.begin());
     v1[4 + 'A' * 2] = 0x81;
     auto f1 = host::parsePsfFont(v1, error);
     ASSERT_TRUE(f1) << error;
@@ -190,11 +195,10 @@ TEST(ScreenshotPng, ReadsPsfFontsOfBothVersions) {
     EXPECT_FALSE(f1->pixel('A', 1, 0));
 
     // Version 2, 10 pixels wide: two bytes a row.
-    std::vector<uint8_t> v2(32, 0);
-    const uint32_t header[] = {0x864AB572u, 0, 32, 0, 256, 2 * 3, 3, 10};
+    std::vector<uint8_t> v2(32 + 256 * 6, 0);
+    const uint32_t header2[] = {0x864AB572u, 0, 32, 0, 256, 2 * 3, 3, 10};
     for (size_t i = 0; i < 8; ++i)
-        for (size_t b = 0; b < 4; ++b) v2[i * 4 + b] = uint8_t(header[i] >> (8 * b));
-    v2.resize(32 + 256 * 6, 0);
+        for (size_t b = 0; b < 4; ++b) v2[i * 4 + b] = uint8_t(header2[i] >> (8 * b));
     v2[32 + 'B' * 6 + 2 * 2 + 1] = 0x40;  // row 2, pixel 9
     auto f2 = host::parsePsfFont(v2, error);
     ASSERT_TRUE(f2) << error;

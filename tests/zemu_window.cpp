@@ -51,8 +51,13 @@ bool ZemuWindow::waitForFile(const std::string& name, int timeoutMs) const {
     return true;
 }
 
-bool ZemuWindow::start(const std::vector<std::string>& args) {
+bool ZemuWindow::start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::string cmd = ZEMU_BINARY;
+    if (!env.empty()) {
+        cmd = "env";
+        for (const auto& kv : env) cmd += " " + shellQuote(kv);
+        cmd += " " + std::string(ZEMU_BINARY);
+    }
     for (const auto& a : args) cmd += " " + shellQuote(a);
     write("run.sh", "cd " + shellQuote(dir_) + "\n" +
                         "stty -g > modes-before\n"

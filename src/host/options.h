@@ -2,6 +2,8 @@
 // other argument is handed to the program's own command line.
 #pragma once
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,12 +16,15 @@ struct Options {
     bool mono = false;
     bool exitOnEof = false;
     bool readBack = false;              // row-25 and status read-back to exec: programs too
+    bool noHostKeys = false;            // the host cannot program keys
     std::string keysFile;
     std::string sentFile;
     std::string dump;                   // "", "text", "cells", "html", "png"
     std::string dumpFile;               // empty: standard output
     std::string shell;
     std::vector<std::string> programArguments;
+    std::optional<uint8_t> terminalType;  // --type: index into terminalTypeNames
+    bool userDefinitionFile = true;       // read the user's zemu.def first
     bool help = false;
     bool version = false;
 };
