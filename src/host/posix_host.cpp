@@ -66,14 +66,14 @@ bool PosixHost::closeFile(int id) { return ::close(id) == 0; }
 
 bool PosixHost::writeStandardError(const uint8_t* buf, size_t n) { return writeFile(2, buf, n) == long(n); }
 
-namespace {
-// The DOS name of the command shell, in any directory.
 bool isCommandShell(const std::string& program) {
     size_t slash = program.find_last_of("\\/:");
     std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
     for (char& c : base) c = char(std::toupper(static_cast<unsigned char>(c)));
     return base == "COMMAND.COM";
 }
+
+namespace {
 
 // While a program has the user's terminal, the keys that stop or
 // interrupt it are its own, as with system(): zemu ignores them.

@@ -27,4 +27,7 @@ public:
     int extraWaitFd = -1;      // also woken by this descriptor (signals)
 };
 
+// The DOS name of the command shell, in any directory.
+bool isCommandShell(const std::string& program);
+
 }  // namespace zemu::host

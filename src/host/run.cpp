@@ -32,6 +32,7 @@
 #include "host/script_keyboard.h"
 #include "host/signals.h"
 #include "host/terminal_keyboard.h"
+#include "host/window/window_session.h"
 
 namespace zemu::host {
 
@@ -67,7 +68,7 @@ int runZemu(int argc, const char* const* argv) {
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
-    bool interactive = !o.headless;
+    bool interactive = !o.headless && !o.window;
     if (interactive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
         std::fprintf(stderr, "zemu: standard input and output must be a terminal (use --headless for replays)\n");
         return 2;
@@ -87,7 +88,10 @@ int runZemu(int argc, const char* const* argv) {
     }
     try {
         SignalEvents signals;
-        PosixHost host;
+        std::unique_ptr<window::WindowSession> win;
+        if (o.window) win = window::openWindowSession({o.scale});
+        std::unique_ptr<PosixHost> hostOwner = win ? win->makeHost() : std::make_unique<PosixHost>();
+        PosixHost& host = *hostOwner;
         host.shellCommand = o.shell;
         host.extraWaitFd = signals.fd();
         std::unique_ptr<CursesDisplay> curses;
@@ -97,12 +101,13 @@ int runZemu(int argc, const char* const* argv) {
             curses = std::make_unique<CursesDisplay>(STDIN_FILENO, STDOUT_FILENO, o.mono);
             display = curses.get();
         }
+        if (win) display = &win->display();
         std::unique_ptr<pc::Keyboard> keyboard;
         if (!o.keysFile.empty()) keyboard = std::make_unique<ScriptKeyboard>(readWholeFile(o.keysFile));
         else if (curses)
             keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
         else keyboard = std::make_unique<NoKeyboard>();
-        SignalKeyboard keys(*keyboard, signals);
+        SignalKeyboard keys(win ? win->keyboard(*keyboard) : *keyboard, signals);
         if (curses) {
             keys.onResize = [&] { curses->resized(); };
             keys.onStop = [&] {
@@ -116,7 +121,7 @@ int runZemu(int argc, const char* const* argv) {
         std::unique_ptr<RecordingLine> recorder;
         // What printers and lines have to say goes to the standard error
         // when there is no screen: headless, or once the screen is gone.
-        bool screenGone = !curses;
+        bool screenGone = !curses && !win;
         auto notice = [display, &screenGone](const std::string& text) {
             if (screenGone) std::fprintf(stderr, "zemu: %s\n", oneLine(text).c_str());
             else display->notice(text);
@@ -175,6 +180,7 @@ int runZemu(int argc, const char* const* argv) {
         shot.page = snapshot.data();
         shot.monochrome = machine.monochrome();
         machine.onEnding = [&] {
+            if (win) machine.render();  // the window's last frame is the screen zemu ends on
             std::memcpy(snapshot.data(), machine.textPage(), snapshot.size());
             pc::Regs r;
             r.ax = 0x0300;
@@ -191,6 +197,7 @@ int runZemu(int argc, const char* const* argv) {
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
         else if (o.dump == "html") out = screenshotHtml(shot);
         else if (o.dump == "png") out = screenshotPng(shot, *font);
+        if (win && !o.windowShot.empty()) writeWholeFile(o.windowShot, win->lastFramePng());
         if (!o.dumpFile.empty()) writeWholeFile(o.dumpFile, out);
         else if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
         return code;

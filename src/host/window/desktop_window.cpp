@@ -1,0 +1,147 @@
+#include "host/window/desktop_window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+namespace zemu::host::window {
+
+namespace {
+Display* xDisplay(void* p) { return static_cast<Display*>(p); }
+
+std::string sdlError(const std::string& what) {
+    std::string why = SDL_GetError();
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) why += why.empty() ? "DISPLAY is not set" : " (DISPLAY is not set)";
+    return what + ": " + why;
+}
+
+void watch(int epoll, int fd) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev);
+}
+
+void drain(int fd) {
+    uint64_t count;
+    while (::read(fd, &count, sizeof count) == sizeof count) {
+    }
+}
+}  // namespace
+
+uint64_t monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec / 1000000);
+}
+
+DesktopWindow::DesktopWindow(int width, int height, int scale) {
+    // zemu's own handlers stay in charge of the signals; the desktop's
+    // screen saver is left alone; only X11 gives the descriptor to wait on
+    // (Wayland desktops run X programs too).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, "zemu");
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::string why = sdlError("cannot open a window");
+        SDL_Quit();
+        throw std::runtime_error(why);
+    }
+    if (scale <= 0) {
+        // Room for the window's frame and a panel.
+        constexpr int kDecoration = 64;
+        SDL_Rect desk{0, 0, width, height};
+        SDL_GetDisplayUsableBounds(0, &desk);
+        scale = 1;
+        while (scale < 2 && width * (scale + 1) <= desk.w && height * (scale + 1) + kDecoration <= desk.h) ++scale;
+    }
+    window_ = SDL_CreateWindow("zemu", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width * scale,
+                               height * scale, SDL_WINDOW_RESIZABLE);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window_ || !SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) {
+        std::string why = sdlError("cannot open a window");
+        close();
+        throw std::runtime_error(why);
+    }
+    xDisplay_ = info.info.x11.display;
+    SDL_SetWindowMinimumSize(window_, width, height);
+    SDL_StartTextInput();
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (epoll_ < 0 || timer_ < 0 || wake_ < 0) {
+        std::string why = std::string("cannot watch the window: ") + std::strerror(errno);
+        close();
+        throw std::runtime_error(why);
+    }
+    watch(epoll_, ConnectionNumber(xDisplay(xDisplay_)));
+    watch(epoll_, timer_);
+    watch(epoll_, wake_);
+    settle();
+}
+
+DesktopWindow::~DesktopWindow() { close(); }
+
+void DesktopWindow::close() {
+    for (int* fd : {&epoll_, &timer_, &wake_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_Quit();
+}
+
+bool DesktopWindow::pending() const {
+    epoll_event ev[3];
+    return epoll_wait(epoll_, ev, 3, 0) > 0;
+}
+
+bool DesktopWindow::takeEvents(const std::function<void(const SDL_Event&)>& handle) {
+    drain(wake_);
+    uint64_t expirations = 0;
+    const bool expired = ::read(timer_, &expirations, sizeof expirations) == sizeof expirations;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    return expired;
+}
+
+void DesktopWindow::setTimer(uint64_t ms) {
+    itimerspec spec{};
+    spec.it_value.tv_sec = time_t(ms / 1000);
+    spec.it_value.tv_nsec = long(ms % 1000) * 1000000L;
+    timerfd_settime(timer_, 0, &spec, nullptr);
+}
+
+void DesktopWindow::settle() {
+    // Drawing waits for the server's answer, and whatever events came with
+    // it are now in Xlib's queue, out of the descriptor's sight.
+    if (XEventsQueued(xDisplay(xDisplay_), QueuedAlready) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        const uint64_t one = 1;
+        if (::write(wake_, &one, sizeof one) < 0) {
+            // already ready: a full counter wakes the wait as well
+        }
+    }
+}
+
+void DesktopWindow::bell() {
+    XBell(xDisplay(xDisplay_), 0);
+    XFlush(xDisplay(xDisplay_));
+}
+
+void DesktopWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+}  // namespace zemu::host::window
