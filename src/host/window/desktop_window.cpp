@@ -50,6 +50,9 @@ DesktopWindow::DesktopWindow(int width, int height, int scale) {
     // screen saver is left alone; only X11 gives the descriptor to wait on
     // (Wayland desktops run X programs too).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The picture is copied by the X server (shared memory), not by an
+    // OpenGL texture: no GL driver and its threads for a text screen.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "zemu");
@@ -111,15 +114,28 @@ bool DesktopWindow::pending() const {
 }
 
 bool DesktopWindow::takeEvents(const std::function<void(const SDL_Event&)>& handle) {
-    drain(wake_);
-    uint64_t expirations = 0;
-    const bool expired = ::read(timer_, &expirations, sizeof expirations) == sizeof expirations;
+    epoll_event ev[3];
+    const int n = epoll_wait(epoll_, ev, 3, 0);
+    bool expired = false, events = false;
+    for (int i = 0; i < n; ++i) {
+        if (ev[i].data.fd == timer_) {
+            uint64_t expirations = 0;
+            expired = ::read(timer_, &expirations, sizeof expirations) == sizeof expirations;
+        } else {
+            if (ev[i].data.fd == wake_) drain(wake_);
+            events = true;
+        }
+    }
+    // A blink alone leaves the X connection alone.
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(e);
+    if (events)
+        while (SDL_PollEvent(&e)) handle(e);
     return expired;
 }
 
 void DesktopWindow::setTimer(uint64_t ms) {
+    if (ms == 0 && !timerSet_) return;
+    timerSet_ = ms != 0;
     itimerspec spec{};
     spec.it_value.tv_sec = time_t(ms / 1000);
     spec.it_value.tv_nsec = long(ms % 1000) * 1000000L;

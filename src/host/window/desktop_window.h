@@ -44,6 +44,7 @@ private:
     SDL_Window* window_ = nullptr;
     void* xDisplay_ = nullptr;  // Display*, kept out of this header (Xlib's macros)
     int epoll_ = -1, timer_ = -1, wake_ = -1;
+    bool timerSet_ = false;
 };
 
 uint64_t monotonicMs();

@@ -56,7 +56,10 @@ void WindowDisplay::notice(const std::string& text) {
 void WindowDisplay::setVisible(bool visible) {
     visible_ = visible;
     if (visible) presentAll();
-    else window_.setTimer(0);  // nothing blinks where nobody looks
+    else {
+        window_.setTimer(0);  // nothing blinks where nobody looks
+        blinkChange_ = 0;
+    }
 }
 
 void WindowDisplay::setSelection(std::optional<Selection> selection) {
@@ -97,8 +100,11 @@ void WindowDisplay::refresh() {
     const auto& spans = frame_.update();
     if (visible_) present(spans);
     const bool cursor = frame_.cursorShown();
-    if (visible_ && (cursor || frame_.textBlinks())) window_.setTimer(nextBlinkChange(elapsed, cursor) - elapsed);
-    else window_.setTimer(0);
+    const uint64_t change = visible_ && (cursor || frame_.textBlinks()) ? nextBlinkChange(elapsed, cursor) : 0;
+    if (change != blinkChange_) {
+        blinkChange_ = change;
+        window_.setTimer(change ? change - elapsed : 0);
+    }
     window_.settle();
 }
 

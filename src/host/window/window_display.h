@@ -54,6 +54,7 @@ private:
     bool visible_ = true;
     bool suspended_ = false;
     uint64_t lastBellMs_ = 0;
+    uint64_t blinkChange_ = 0;  // when the timer runs out (ms since the start); 0: not set
 };
 
 }  // namespace zemu::host::window

@@ -31,17 +31,10 @@ void WindowFrame::show(const pc::ScreenView& v) {
     std::memcpy(page_.data(), v.page, page_.size());
     cursorCell_ = v.cursorRow < 25 && v.cursorCol < 80 ? v.cursorRow * 80 + v.cursorCol : -1;
     cursorShape_ = v.cursorShape;
+    cursorShown_ = cursorCell_ >= 0 && cursorLines(cursorShape_, font_.height).visible;
     monochrome_ = v.monochrome;
-}
-
-bool WindowFrame::cursorShown() const {
-    return cursorCell_ >= 0 && cursorLines(cursorShape_, font_.height).visible;
-}
-
-bool WindowFrame::textBlinks() const {
-    for (int i = 0; i < kCells; ++i)
-        if (page_[size_t(i) * 2 + 1] & 0x80) return true;
-    return false;
+    textBlinks_ = false;
+    for (int i = 0; i < kCells && !textBlinks_; ++i) textBlinks_ = (page_[size_t(i) * 2 + 1] & 0x80) != 0;
 }
 
 uint64_t WindowFrame::lookOf(int cell) const {
@@ -54,7 +47,7 @@ uint64_t WindowFrame::lookOf(int cell) const {
     uint64_t look = ch | uint64_t(attr) << 8;
     if ((attr & 0x80) && !phase_.text) look |= TextHidden;
     if (selection_ && selection_->contains(cell)) look |= Selected;
-    if (cell == cursorCell_ && phase_.cursor && cursorShown()) look |= CursorHere | uint64_t(cursorShape_) << kShapeShift;
+    if (cell == cursorCell_ && phase_.cursor && cursorShown_) look |= CursorHere | uint64_t(cursorShape_) << kShapeShift;
     if (monochrome_) look |= Monochrome;
     return look;
 }

@@ -39,8 +39,8 @@ public:
     // The cells last shown, character then attribute.
     const uint8_t* page() const { return page_.data(); }
     // Whether anything on the screen blinks: the cursor, or text.
-    bool cursorShown() const;
-    bool textBlinks() const;
+    bool cursorShown() const { return cursorShown_; }
+    bool textBlinks() const { return textBlinks_; }
 
 private:
     uint64_t lookOf(int cell) const;
@@ -50,6 +50,8 @@ private:
     std::array<uint8_t, pc::kPageBytes> page_{};
     int cursorCell_ = -1;
     uint16_t cursorShape_ = 0x2000;
+    bool cursorShown_ = false;
+    bool textBlinks_ = false;
     bool monochrome_ = false;
     BlinkPhase phase_{};
     std::optional<Selection> selection_;
