@@ -93,12 +93,9 @@ unsigned long XDesktop::findWindow(int timeoutMs) {
         if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) continue;
         Window found = 0;
         for (unsigned int i = 0; i < n && !found; ++i) {
-            char* name = nullptr;
             XWindowAttributes a;
-            if (XFetchName(d, children[i], &name) && name && isZemuTitle(name) &&
-                XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+            if (isZemuTitle(title(children[i])) && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
                 found = children[i];
-            if (name) XFree(name);
         }
         if (children) XFree(children);
         if (found) return found;
@@ -112,12 +109,20 @@ void XDesktop::focus(unsigned long window) {
 }
 
 void XDesktop::key(const std::vector<unsigned long>& modifiers, unsigned long keysym) {
+    for (unsigned long m : modifiers) keyEvent(m, true);
+    keyEvent(keysym, true);
+    keyEvent(keysym, false);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) keyEvent(*m, false);
+}
+
+void XDesktop::keyEvent(unsigned long keysym, bool down) {
     Display* d = dpy(display_);
-    for (unsigned long m : modifiers) XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), True, 0);
-    const KeyCode code = XKeysymToKeycode(d, keysym);
-    XTestFakeKeyEvent(d, code, True, 0);
-    XTestFakeKeyEvent(d, code, False, 0);
-    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) XTestFakeKeyEvent(d, XKeysymToKeycode(d, *m), False, 0);
+    XTestFakeKeyEvent(d, XKeysymToKeycode(d, keysym), down ? True : False, 0);
+    sync();
+}
+
+void XDesktop::resize(unsigned long window, int width, int height) {
+    XResizeWindow(dpy(display_), window, unsigned(width), unsigned(height));
     sync();
 }
 
@@ -184,6 +189,15 @@ std::string XDesktop::selectionText(const char* selection, int timeoutMs) {
     XDestroyWindow(d, w);
     sync();
     return text;
+}
+
+std::string XDesktop::title(unsigned long window) {
+    XTextProperty p{};
+    std::string t;
+    // Any encoding: SDL writes it as UTF8_STRING, which XFetchName refuses.
+    if (XGetWMName(dpy(display_), window, &p) && p.value) t.assign(reinterpret_cast<char*>(p.value), p.nitems);
+    if (p.value) XFree(p.value);
+    return t;
 }
 
 void XDesktop::closeWindow(unsigned long window) {

@@ -29,6 +29,10 @@ public:
     void focus(unsigned long window);
     // Presses and releases the key of keysym with the modifier keysyms held.
     void key(const std::vector<unsigned long>& modifiers, unsigned long keysym);
+    // One key going down or up.
+    void keyEvent(unsigned long keysym, bool down);
+    // Resizes the window, as a window manager would.
+    void resize(unsigned long window, int width, int height);
     // Mouse: moves to a point of the window, presses or releases a button.
     void moveTo(unsigned long window, int x, int y);
     void button(int number, bool down);
@@ -37,6 +41,7 @@ public:
     // What another program gets when it asks for the selection ("CLIPBOARD"
     // or "PRIMARY") as UTF-8; empty when nobody has it.
     std::string selectionText(const char* selection, int timeoutMs = 5000);
+    std::string title(unsigned long window);
     // Asks the window to close, as its close button does.
     void closeWindow(unsigned long window);
 
