@@ -11,6 +11,7 @@
 #include "host/screenshot_png.h"
 #include "pc/types.h"
 #include "png_image.h"
+#include "tiny_font.h"
 #include "run_binary.h"
 
 namespace zemu::test {
@@ -19,19 +20,6 @@ namespace {
 using host::BitmapFont;
 using host::cellLook;
 using host::cursorLines;
-
-// An 8 x 4 font: glyph 0xDB is solid, 'A' has only its top-left pixel, every
-// other glyph is empty.
-BitmapFont tinyFont() {
-    BitmapFont f;
-    f.width = 8;
-    f.height = 4;
-    f.bytesPerRow = 1;
-    f.glyphs.assign(256 * 4, 0);
-    for (int y = 0; y < 4; ++y) f.glyphs[0xDB * 4 + size_t(y)] = 0xFF;
-    f.glyphs['A' * 4] = 0x80;
-    return f;
-}
 
 struct Page {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(pc::kPageBytes, 0);

@@ -8,20 +8,12 @@
 #include "host/cell_drawing.h"
 #include "host/window/blink_timing.h"
 #include "host/window/window_frame.h"
+#include "tiny_font.h"
 
 namespace zemu::host::window {
 namespace {
 
-// 8 x 4 cells: glyph 0xDB solid, every other glyph empty.
-BitmapFont tinyFont() {
-    BitmapFont f;
-    f.width = 8;
-    f.height = 4;
-    f.bytesPerRow = 1;
-    f.glyphs.assign(256 * 4, 0);
-    for (int y = 0; y < 4; ++y) f.glyphs[0xDB * 4 + size_t(y)] = 0xFF;
-    return f;
-}
+using test::tinyFont;
 
 struct Screen {
     std::vector<uint8_t> page = std::vector<uint8_t>(pc::kPageBytes, 0);
