@@ -4,6 +4,7 @@
 // window, the ways the window ends zemu, and a machine without a display.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "host/window/terminal_window_shell.h"
 #include "png_image.h"
 #include "run_binary.h"
+#include "tmux_session.h"
 #include "window/x_desktop.h"
 
 namespace zemu::test {
@@ -239,6 +241,27 @@ TEST(WindowDesktop, CtrlBreakClosingTheWindowAndSignalsEndZemuInOrder) {
         EXPECT_EQ(zemu.waitForExit(), 255) << zemu.errors();
         EXPECT_EQ(decodePng(readFile(shot)).width, 640u);  // the end path still wrote the shot
     }
+}
+
+TEST(WindowDesktop, AnXServerThatGoesAwayEndsZemuInOrder) {
+    NEED_DESKTOP(x);
+    // A serial device (a pseudo-terminal) whose settings must come back.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string device = ptsname(master);
+    const std::string settings = runProgram({"/bin/stty", "-g", "-F", device});
+    const std::string shot = tempFile("lost.png", "");
+    BackgroundZemu zemu(x.name(), {"--window", "--com1=" + device, "--window-shot=" + shot}, windowTestEnvironment());
+    ASSERT_NE(x.findWindow(), 0u) << zemu.errors();
+    x.endServer();
+    EXPECT_EQ(zemu.waitForExit(), 255);
+    const std::string errors = zemu.errors();  // (the sanitizer build adds its summary)
+    EXPECT_EQ(errors.substr(0, errors.find('\n') + 1), "zemu: the window's X display has gone away\n");
+    EXPECT_EQ(runProgram({"/bin/stty", "-g", "-F", device}), settings);
+    EXPECT_EQ(decodePng(readFile(shot)).width, 640u);
+    close(master);
 }
 
 TEST(WindowDesktop, MouseSelectionCopiesUtf8AndShiftInsAndTheMiddleButtonPasteIt) {

@@ -75,12 +75,16 @@ XDesktop::XDesktop() {
     display_ = XOpenDisplay(name_.c_str());
 }
 
-XDesktop::~XDesktop() {
+XDesktop::~XDesktop() { endServer(); }
+
+void XDesktop::endServer() {
     if (display_) XCloseDisplay(dpy(display_));
+    display_ = nullptr;
     if (server_ > 0) {
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
     }
+    server_ = -1;
 }
 
 void XDesktop::sync() { XSync(dpy(display_), False); }

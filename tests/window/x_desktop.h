@@ -44,6 +44,8 @@ public:
     std::string title(unsigned long window);
     // Asks the window to close, as its close button does.
     void closeWindow(unsigned long window);
+    // Ends the X server (this client's connection first).
+    void endServer();
 
 private:
     void sync();

@@ -90,6 +90,12 @@ DesktopWindow::DesktopWindow(int width, int height, int scale) {
         close();
         throw std::runtime_error(why);
     }
+    // Xlib ends the process when the connection breaks, before zemu's end
+    // handlers could give the serial devices back; this keeps it running.
+    // (Xlib's own report would end it as well: the exit handler says it.)
+    XSetIOErrorHandler([](Display*) { return 0; });
+    XSetIOErrorExitHandler(
+        xDisplay(xDisplay_), [](Display* d, void* self) { connectionLost(d, self); }, this);
     watch(epoll_, ConnectionNumber(xDisplay(xDisplay_)));
     watch(epoll_, timer_);
     watch(epoll_, wake_);
@@ -103,9 +109,22 @@ void DesktopWindow::close() {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
+    // A lost connection is left as it is: closing it would only fail again.
+    if (lost_) return;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
+}
+
+void DesktopWindow::connectionLost(void* display, void* self) {
+    auto* w = static_cast<DesktopWindow*>(self);
+    w->lost_ = true;
+    epoll_ctl(w->epoll_, EPOLL_CTL_DEL, ConnectionNumber(xDisplay(display)), nullptr);  // it stays readable for ever
+    w->setTimer(0);
+    const uint64_t one = 1;
+    if (::write(w->wake_, &one, sizeof one) < 0) {
+        // already ready
+    }
 }
 
 bool DesktopWindow::pending() const {
@@ -114,6 +133,10 @@ bool DesktopWindow::pending() const {
 }
 
 bool DesktopWindow::takeEvents(const std::function<void(const SDL_Event&)>& handle) {
+    if (lost_) {
+        drain(wake_);
+        return false;
+    }
     epoll_event ev[3];
     const int n = epoll_wait(epoll_, ev, 3, 0);
     bool expired = false, events = false;
@@ -129,8 +152,8 @@ bool DesktopWindow::takeEvents(const std::function<void(const SDL_Event&)>& hand
     // A blink alone leaves the X connection alone.
     SDL_Event e;
     if (events)
-        while (SDL_PollEvent(&e)) handle(e);
-    return expired;
+        while (!lost_ && SDL_PollEvent(&e)) handle(e);
+    return expired && !lost_;
 }
 
 void DesktopWindow::setTimer(uint64_t ms) {
@@ -143,6 +166,7 @@ void DesktopWindow::setTimer(uint64_t ms) {
 }
 
 void DesktopWindow::settle() {
+    if (lost_) return;
     // Drawing waits for the server's answer, and whatever events came with
     // it are now in Xlib's queue, out of the descriptor's sight.
     if (XEventsQueued(xDisplay(xDisplay_), QueuedAlready) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
@@ -154,10 +178,13 @@ void DesktopWindow::settle() {
 }
 
 void DesktopWindow::bell() {
+    if (lost_) return;
     XBell(xDisplay(xDisplay_), 0);
     XFlush(xDisplay(xDisplay_));
 }
 
-void DesktopWindow::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+void DesktopWindow::setTitle(const std::string& title) {
+    if (!lost_) SDL_SetWindowTitle(window_, title.c_str());
+}
 
 }  // namespace zemu::host::window

@@ -37,14 +37,19 @@ public:
     void settle();
     void bell();
     void setTitle(const std::string& title);
+    // The X server went away (it ended, the connection broke): nothing is
+    // drawn or read any more, and zemu ends as after Ctrl-Break.
+    bool lost() const { return lost_; }
 
 private:
     void close();
+    static void connectionLost(void* display, void* self);
 
     SDL_Window* window_ = nullptr;
     void* xDisplay_ = nullptr;  // Display*, kept out of this header (Xlib's macros)
     int epoll_ = -1, timer_ = -1, wake_ = -1;
     bool timerSet_ = false;
+    bool lost_ = false;
 };
 
 uint64_t monotonicMs();

@@ -77,7 +77,7 @@ const Picture& WindowDisplay::settledPicture() {
 
 WindowDisplay::Placement WindowDisplay::placement() const {
     int w = 0, h = 0;
-    SDL_GetWindowSize(window_.sdl(), &w, &h);
+    SDL_GetWindowSize(window_.sdl(), &w, &h);  // SDL's own record: no X request
     const Picture& p = frame_.picture();
     Placement at;
     at.scale = std::max(1, std::min(w / p.width, h / p.height));
@@ -144,7 +144,7 @@ std::vector<SDL_Rect> WindowDisplay::copySpans(SDL_Surface* surface, const std::
 }
 
 void WindowDisplay::present(const std::vector<WindowFrame::Span>& spans) {
-    if (spans.empty()) return;
+    if (spans.empty() || window_.lost()) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_.sdl());
     if (!surface) return;
     const std::vector<SDL_Rect> rects = copySpans(surface, spans);
@@ -152,7 +152,7 @@ void WindowDisplay::present(const std::vector<WindowFrame::Span>& spans) {
 }
 
 void WindowDisplay::presentAll() {
-    if (!visible_) return;
+    if (!visible_ || window_.lost()) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_.sdl());
     if (!surface) return;
     // The border round the screen, when the window is not a whole multiple.

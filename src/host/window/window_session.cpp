@@ -2,6 +2,7 @@
 
 #include <SDL_events.h>
 
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -59,6 +60,7 @@ private:
     std::vector<KeyAction> actions_;
     bool selecting_ = false;
     bool moved_ = false;
+    bool toldLost_ = false;
     std::optional<Selection> selection_;
 };
 
@@ -66,6 +68,11 @@ void SdlWindowSession::takeEvents() {
     if (!window_.pending()) return;
     if (window_.takeEvents([this](const SDL_Event& e) { handle(e); })) display_.blinkTimer();
     window_.settle();
+    if (window_.lost() && !toldLost_) {
+        toldLost_ = true;
+        std::fprintf(stderr, "zemu: the window's X display has gone away\n");
+        if (keyboard_) keyboard_->pressBreak();
+    }
 }
 
 void SdlWindowSession::handle(const SDL_Event& e) {
