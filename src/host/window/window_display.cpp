@@ -55,8 +55,10 @@ void WindowDisplay::notice(const std::string& text) {
 
 void WindowDisplay::setVisible(bool visible) {
     visible_ = visible;
-    if (visible) presentAll();
-    else {
+    if (visible) {
+        refresh();  // the blink starts again where it would be by now
+        presentAll();
+    } else {
         window_.setTimer(0);  // nothing blinks where nobody looks
         blinkChange_ = 0;
     }
