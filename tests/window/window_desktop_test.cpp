@@ -142,6 +142,29 @@ TEST(WindowDesktop, TheWindowShowsTheScreenAtWholeScalesAsItIsResized) {
     EXPECT_EQ(zemu.waitForExit(), 255);
 }
 
+TEST(WindowDesktop, BlinkingTextAndTheCursorBlinkInTheWindow) {
+    NEED_DESKTOP(x);
+    // A solid block that blinks at the top left, a steady one beside it, the
+    // block cursor (shape 1) further on.
+    const std::string cap = tempFile("blink.cap", std::string("\x0c\x0e\xDB\x0f\xDB") + cursorShape(1) + at(10, 0));
+    BackgroundZemu zemu(x.name(), {"--window", "--scale=1", "--com1=file:" + cap}, windowTestEnvironment());
+    const unsigned long w = x.findWindow();
+    ASSERT_NE(w, 0u) << zemu.errors();
+    bool text[2] = {}, cursor[2] = {}, steadyOff = false;
+    for (int i = 0; i < 200 && !(text[0] && text[1] && cursor[0] && cursor[1]); ++i, usleep(20000)) {
+        int width = 0, height = 0;
+        const std::vector<uint32_t> px = x.pixels(w, width, height);
+        if (px.size() < 640 * 16) continue;
+        auto lit = [&](int col) { return px[size_t(8 * width + col * 8 + 4)] != 0; };  // the middle of the cell
+        text[lit(0)] = true;
+        cursor[lit(10)] = true;
+        steadyOff |= !lit(1);
+    }
+    EXPECT_TRUE(text[0] && text[1]) << "the blinking cell showed both phases";
+    EXPECT_TRUE(cursor[0] && cursor[1]) << "the cursor showed both phases";
+    EXPECT_FALSE(steadyOff) << "the steady cell never went dark";
+}
+
 // A key typed into the window, and what the DG key tables send for it.
 struct KeyRow {
     const char* name;
