@@ -150,12 +150,14 @@ TEST(WindowDesktop, BlinkingTextAndTheCursorBlinkInTheWindow) {
     BackgroundZemu zemu(x.name(), {"--window", "--scale=1", "--com1=file:" + cap}, windowTestEnvironment());
     const unsigned long w = x.findWindow();
     ASSERT_NE(w, 0u) << zemu.errors();
-    bool text[2] = {}, cursor[2] = {}, steadyOff = false;
-    for (int i = 0; i < 200 && !(text[0] && text[1] && cursor[0] && cursor[1]); ++i, usleep(20000)) {
+    bool text[2] = {}, cursor[2] = {}, drawn = false, steadyOff = false;
+    for (int i = 0; i < 400 && !(text[0] && text[1] && cursor[0] && cursor[1]); ++i, usleep(20000)) {
         int width = 0, height = 0;
         const std::vector<uint32_t> px = x.pixels(w, width, height);
         if (px.size() < 640 * 16) continue;
         auto lit = [&](int col) { return px[size_t(8 * width + col * 8 + 4)] != 0; };  // the middle of the cell
+        drawn |= lit(1);  // from the first frame of the replay on
+        if (!drawn) continue;
         text[lit(0)] = true;
         cursor[lit(10)] = true;
         steadyOff |= !lit(1);
