@@ -1,6 +1,5 @@
 // Screenshots of the screen: the HTML page and the PNG image.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -12,6 +11,8 @@
 #include "host/screenshot_look.h"
 #include "host/screenshot_png.h"
 #include "pc/types.h"
+#include "png_image.h"
+#include "tiny_font.h"
 #include "run_binary.h"
 
 namespace zemu::test {
@@ -20,64 +21,6 @@ namespace {
 using host::BitmapFont;
 using host::cellLook;
 using host::cursorLines;
-
-uint32_t be32(const std::string& s, size_t at) {
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
-           uint32_t(uint8_t(s[at + 3]));
-}
-
-// A decoded PNG as written by screenshotPng: 8-bit RGB, filter 0 rows.
-struct Image {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(uint32_t x, uint32_t y) const {
-        const uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-Image decodePng(const std::string& png) {
-    Image img;
-    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    std::string idat;
-    for (size_t at = 8; at + 12 <= png.size();) {
-        const uint32_t len = be32(png, at);
-        const std::string type = png.substr(at + 4, 4);
-        const std::string body = png.substr(at + 4, 4 + len);
-        EXPECT_EQ(be32(png, at + 8 + len), crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())))
-            << type;
-        if (type == "IHDR") {
-            img.width = be32(png, at + 8);
-            img.height = be32(png, at + 12);
-            EXPECT_EQ(png.substr(at + 16, 5), std::string("\x08\x02\x00\x00\x00", 5));
-        } else if (type == "IDAT") {
-            idat += png.substr(at + 8, len);
-        }
-        at += 12 + len;
-    }
-    uLongf rawSize = uLongf(img.height) * (uLongf(img.width) * 3 + 1);
-    std::vector<uint8_t> raw(rawSize);
-    EXPECT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(idat.data()), uLong(idat.size())), Z_OK);
-    for (uint32_t y = 0; y < img.height; ++y) {
-        EXPECT_EQ(raw[y * (img.width * 3 + 1)], 0);
-        auto row = raw.begin() + long(y * (img.width * 3 + 1) + 1);
-        img.rgb.insert(img.rgb.end(), row, row + long(img.width * 3));
-    }
-    return img;
-}
-
-// An 8 x 4 font: glyph 0xDB is solid, 'A' has only its top-left pixel, every
-// other glyph is empty.
-BitmapFont tinyFont() {
-    BitmapFont f;
-    f.width = 8;
-    f.height = 4;
-    f.bytesPerRow = 1;
-    f.glyphs.assign(256 * 4, 0);
-    for (int y = 0; y < 4; ++y) f.glyphs[0xDB * 4 + size_t(y)] = 0xFF;
-    f.glyphs['A' * 4] = 0x80;
-    return f;
-}
 
 struct Page {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(pc::kPageBytes, 0);

@@ -99,6 +99,16 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
             if (v != "text" && v != "cells" && v != "html" && v != "png")
                 return "zemu: " + oneLine(a) + ": --dump takes text, cells, html or png";
             o.dump = v;
+        } else if (a == "--window") {
+            o.window = true;
+        } else if (valueOf(a, "--scale", v)) {
+            if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos || std::stoi(v) < 1 ||
+                std::stoi(v) > 16)
+                return "zemu: " + oneLine(a) + ": --scale takes a whole number from 1 to 16";
+            o.scale = std::stoi(v);
+        } else if (valueOf(a, "--window-shot", v)) {
+            if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
+            o.windowShot = v;
         } else if (valueOf(a, "--dump-file", v)) {
             if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
             o.dumpFile = v;
@@ -106,6 +116,9 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
             return "zemu: unknown option " + oneLine(a) + " (try --help)";
         }
     }
+    if (o.window && o.headless) return "zemu: --window and --headless cannot be used together";
+    if (!o.window && (o.scale || !o.windowShot.empty()))
+        return std::string("zemu: ") + (o.scale ? "--scale" : "--window-shot") + " needs --window";
     return {};
 }
 
@@ -132,6 +145,9 @@ std::string usage() {
            "                              programs too; it types text the host chose\n"
            "  --dump=text|cells|html|png  print the screen at the end\n"
            "  --dump-file=PATH            write the dump to PATH instead of standard output\n"
+           "  --window                    show the screen in a desktop window of its own\n"
+           "  --scale=N                   the window's size: N times 640 x 400\n"
+           "  --window-shot=PATH          write the window's last frame to PATH as PNG at the end\n"
            "  --mono                      monochrome display adapter\n"
            "  --no-host-keys              the host cannot program function keys\n"
            "  --shell=COMMAND             what the shell escape runs\n"

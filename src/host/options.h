@@ -22,6 +22,9 @@ struct Options {
     std::string dump;                   // "", "text", "cells", "html", "png"
     std::string dumpFile;               // empty: standard output
     std::string shell;
+    bool window = false;                // a desktop window of its own
+    int scale = 0;                      // the window's; 0: chosen to fit
+    std::string windowShot;             // PNG of the window's last frame
     std::vector<std::string> programArguments;
     std::optional<uint8_t> terminalType;  // --type: index into terminalTypeNames
     bool userDefinitionFile = true;       // read the user's zemu.def first

@@ -69,14 +69,14 @@ bool PosixHost::writeStandardError(const uint8_t* buf, size_t n) {
     return writeFile(2, buf, n) == long(n);
 }
 
-namespace {
-// The DOS name of the command shell, in any directory.
 bool isCommandShell(const std::string& program) {
     size_t slash = program.find_last_of("\\/:");
     std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
     for (char& c : base) c = char(std::toupper(static_cast<unsigned char>(c)));
     return base == "COMMAND.COM";
 }
+
+namespace {
 
 // Makes process group pgrp the user's terminal's foreground.
 void giveTerminal(pid_t pgrp) {

@@ -30,4 +30,7 @@ public:
     std::function<bool(const uint8_t*, size_t)> standardError;
 };
 
+// The DOS name of the command shell, in any directory.
+bool isCommandShell(const std::string& program);
+
 }  // namespace zemu::host

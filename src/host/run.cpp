@@ -36,6 +36,7 @@
 #include "host/signals.h"
 #include "host/terminal_keyboard.h"
 #include "host/user_definition_file.h"
+#include "host/window/window_session.h"
 
 namespace zemu::host {
 
@@ -80,7 +81,7 @@ int runZemu(int argc, const char* const* argv) {
         std::printf("zemu %s\n", ZEMU_VERSION);
         return 0;
     }
-    bool interactive = !o.headless;
+    bool interactive = !o.headless && !o.window;
     if (interactive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
         std::fprintf(stderr, "zemu: standard input and output must be a terminal (use --headless for replays)\n");
         return 2;
@@ -108,7 +109,10 @@ int runZemu(int argc, const char* const* argv) {
         std::optional<std::string> keyScript;
         if (!o.keysFile.empty()) keyScript = readKeyScript(o.keysFile);
         SignalEvents signals;
-        PosixHost host;
+        std::unique_ptr<window::WindowSession> win;
+        if (o.window) win = window::openWindowSession({o.scale});
+        std::unique_ptr<PosixHost> hostOwner = win ? win->makeHost() : std::make_unique<PosixHost>();
+        PosixHost& host = *hostOwner;
         // Before the screen, so that it outlives it on every way out.
         HeldReports reports;
         host.standardError = [&reports](const uint8_t* data, size_t n) { return reports.standardError(data, n); };
@@ -122,12 +126,16 @@ int runZemu(int argc, const char* const* argv) {
             display = curses.get();
             reports.holdOn(*curses);
         }
+        if (win) {
+            display = &win->display();
+            reports.holdOn(*display);
+        }
         std::unique_ptr<pc::Keyboard> keyboard;
         if (keyScript) keyboard = std::make_unique<ScriptKeyboard>(*keyScript);
         else if (curses)
             keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
         else keyboard = std::make_unique<NoKeyboard>();
-        SignalKeyboard keys(*keyboard, signals);
+        SignalKeyboard keys(win ? win->keyboard(*keyboard) : *keyboard, signals);
         if (curses) {
             keys.onResize = [&] { curses->resized(); };
             keys.onStop = [&] {
@@ -210,6 +218,7 @@ int runZemu(int argc, const char* const* argv) {
         shot.page = snapshot.data();
         shot.monochrome = machine.monochrome();
         machine.onEnding = [&] {
+            if (win) machine.render();  // the window's last frame is the screen zemu ends on
             std::memcpy(snapshot.data(), machine.textPage(), snapshot.size());
             pc::Regs r;
             r.ax = 0x0300;
@@ -233,6 +242,8 @@ int runZemu(int argc, const char* const* argv) {
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
         else if (o.dump == "html") out = screenshotHtml(shot);
         else if (o.dump == "png") out = screenshotPng(shot, *font);
+        if (win && !o.windowShot.empty())
+            failures.push_back(writeFileAt(o.windowShot, win->lastFramePng(), signals.breakWatch()));
         if (!o.dumpFile.empty()) failures.push_back(writeFileAt(o.dumpFile, out, signals.breakWatch()));
         else if (!out.empty())
             failures.push_back(writeAllTo(STDOUT_FILENO, out, "the dump to standard output", signals.breakWatch()));
