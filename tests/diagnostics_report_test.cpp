@@ -34,6 +34,21 @@ TEST(MessageClasses, ReadFromTheEnvironment) {
     }
 }
 
+// Halted, the machine still reads the keyboard (sleeping in between): a
+// Ctrl-Break typed after many other keys ends it.
+TEST(Halt, KeysTypedMeanwhileNeitherSpinNorHideTheBreak) {
+    Rig rig;
+    rig.host.env = {{"CLASS1", "P"}};
+    rig.pc.setArguments({"X.DEF"});
+    rig.keyboard.waitForQuiet = false;
+    rig.keyboard.type(std::string(100, 'k'));
+    long looks = 0;
+    rig.keyboard.breakWhen = [&] { return rig.keyboard.keys.empty() || ++looks > 100000; };
+    EXPECT_EQ(rig.run(), 255);
+    EXPECT_TRUE(rig.keyboard.keys.empty());
+    EXPECT_LE(looks, 100000);
+}
+
 enum class Outcome { Continues, Ends, Halts };
 
 struct ClassCase {

@@ -165,7 +165,8 @@ TEST(PrinterSpool, AFileNotCheckedAtOnceIsMadeOnlyWhenSomethingIsPrinted) {
 TEST(PrinterSpool, WithoutAPrinterNamedTheHostsPrintsMakeNoFile) {
     std::string dir = freshDir("no-printer");
     std::string sent = tempFile("no-printer.sent", "");
-    BinaryResult r = runZemuBinary({"--headless", "--com1=exec:for i in $(seq 100); do printf '\036L\001'; done",
+    // The program reads its terminal raw, so that it takes the ACKs.
+    BinaryResult r = runZemuBinary({"--headless", "--com1=exec:stty raw -echo; for i in $(seq 100); do printf '\036L\001'; done",
                                     "--sent=" + sent, "--exit-on-eof"},
                                    {}, 10000, dir);
     EXPECT_EQ(r.status, 0) << r.err;

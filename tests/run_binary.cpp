@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -42,8 +46,13 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                           int quietLimitMs, const std::string& cwd) {
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// Runs the binary; signals it with signo once runMs have passed (runMs < 0:
+// never), kills it after quietLimitMs without output.
+BinaryResult runBinary(const std::vector<std::string>& args, const std::vector<std::string>& env, int quietLimitMs,
+                       const std::string& cwd, int runMs, int signo) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -70,8 +79,21 @@ BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vect
     pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     int open = 2;
     char buf[65536];
+    auto start = Clock::now();
+    std::optional<Clock::time_point> signalled;
+    auto ms = [](Clock::time_point from) {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+    };
     while (open > 0) {
-        if (poll(p, 2, quietLimitMs) <= 0) {
+        int timeout = quietLimitMs;
+        if (runMs >= 0 && !signalled) timeout = int(std::max(0L, std::min(long(quietLimitMs), runMs - ms(start))));
+        int ready = poll(p, 2, timeout);
+        if (ready == 0 && runMs >= 0 && !signalled) {
+            kill(pid, signo);
+            signalled = Clock::now();
+            continue;
+        }
+        if (ready <= 0) {
             kill(pid, SIGKILL);
             break;
         }
@@ -90,9 +112,21 @@ BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vect
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    if (signalled) r.msToEnd = ms(*signalled);
     r.peakRssKb = usage.ru_maxrss;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+}  // namespace
+
+BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                           int quietLimitMs, const std::string& cwd) {
+    return runBinary(args, env, quietLimitMs, cwd, -1, 0);
+}
+
+BinaryResult runZemuBinaryFor(const std::vector<std::string>& args, int runMs, int signo,
+                              const std::vector<std::string>& env) {
+    return runBinary(args, env, runMs + 30000, {}, runMs, signo);
 }
 
 }  // namespace zemu::test

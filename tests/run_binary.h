@@ -10,12 +10,16 @@ struct BinaryResult {
     std::string out;
     std::string err;
     long peakRssKb = 0;  // the most memory the process held
+    long msToEnd = -1;   // from the signal of runZemuBinaryFor to the end; -1: it ended before
 };
 
 // The run is killed when it writes nothing for quietLimitMs; cwd (when
 // given) is the directory it runs in.
 BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                            int quietLimitMs = 30000, const std::string& cwd = {});
+// Lets it run for runMs, then sends it signo (unless it ended before).
+BinaryResult runZemuBinaryFor(const std::vector<std::string>& args, int runMs, int signo,
+                              const std::vector<std::string>& env = {});
 // A file in a fresh temporary directory, removed at the end of the test run.
 std::string tempFile(const std::string& name, const std::string& contents);
 // An empty directory there.

@@ -2,7 +2,9 @@
 // interpreted while the menu is up, nothing is lost, and on resume every
 // byte is interpreted exactly once and in order. Each numbered line sets
 // the cursor to a position of its own and asks for it (05h), so the
-// replies, in order, are a receipt for every line.
+// replies, in order, are a receipt for every line. The host is a program
+// on a pseudo-terminal, held back by not being read: no XOFF or XON ever
+// reaches it (in raw mode it would take them for typed Ctrl-S and Ctrl-Q).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,13 +54,6 @@ std::string receipts(int from, int to) {
     return s;
 }
 
-std::string without(const std::string& s, char a, char b) {
-    std::string r;
-    for (char c : s)
-        if (c != a && c != b) r += c;
-    return r;
-}
-
 TEST(StressSetupHold, EveryByteInterpretedOnceAndInOrderAfterSetupHeldItBack) {
     if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
     ASSERT_NE(positionOf(kLines - 1).col, -1);
@@ -86,33 +81,23 @@ TEST(StressSetupHold, EveryByteInterpretedOnceAndInOrderAfterSetupHeldItBack) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
 
     // Held: the menu is still there, and nothing past the first lines was
-    // answered; the host was asked to stop (XOFF) once the ring filled.
+    // answered.
     EXPECT_TRUE(w.tmux().waitForText("SET-UP MODE", std::chrono::milliseconds(100))) << w.tmux().dump();
-    std::string held = w.read("sent");
-    EXPECT_EQ(without(held, 0x11, 0x13), receipts(0, kBeforeSetup));
-    EXPECT_NE(held.find('\x13'), std::string::npos) << "no XOFF while held";
+    EXPECT_EQ(w.read("sent"), receipts(0, kBeforeSetup));
 
     w.tmux().sendKeys({"r"});
     ASSERT_TRUE(w.tmux().waitForText("L1599", std::chrono::seconds(30))) << w.tmux().dump();
-    // Every receipt, once, in order; the host told to go on after the last
-    // XOFF (a wrap of the ring past 200 repeats XOFF, one XON answers them).
+    // Every receipt, once, in order, and nothing else: no XOFF or XON.
     std::string sent;
     for (int i = 0; i < 500; ++i) {
         sent = w.read("sent");
-        if (without(sent, 0x11, 0x13).size() >= receipts(0, kLines).size()) break;
+        if (sent.size() >= receipts(0, kLines).size()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(without(sent, 0x11, 0x13), receipts(0, kLines));
-    long xoffs = std::count(sent.begin(), sent.end(), '\x13');
-    std::string flow;
-    for (char c : sent)
-        if (c == 0x11 || c == 0x13) flow += c;
-    ASSERT_FALSE(flow.empty());
-    EXPECT_EQ(flow.front(), '\x13');
-    EXPECT_EQ(flow.back(), '\x11');
-    EXPECT_EQ(flow.find("\x11\x11"), std::string::npos) << "XON without an XOFF before it";
+    EXPECT_EQ(sent, receipts(0, kLines));
     std::cout << "[ set-up   ] held " << kLines - kBeforeSetup << " lines ("
-              << numberedLines(kBeforeSetup, kLines).size() << " bytes) for 3 s; " << xoffs << " XOFF, "
+              << numberedLines(kBeforeSetup, kLines).size() << " bytes) for 3 s; "
+              << std::count(sent.begin(), sent.end(), '\x13') << " XOFF, "
               << std::count(sent.begin(), sent.end(), '\x11') << " XON\n";
 
     w.tmux().sendKeys({"M-0", "q"});

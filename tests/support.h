@@ -59,6 +59,15 @@ public:
     std::function<void(MemoryLine&)> beforeReceive;
     // Called after each transmit that took bytes: a host that reacts.
     std::function<void(MemoryLine&)> onTransmit;
+    // What takesReply answers (nullptr: every reply); the replies offered.
+    std::function<bool(std::string_view reply)> replyFilter;
+    std::vector<std::string> offered;
+    bool takesReply(const uint8_t* b, size_t n, bool) override {
+        offered.emplace_back(reinterpret_cast<const char*>(b), n);
+        return !replyFilter || replyFilter(offered.back());
+    }
+    bool paces = false;  // pacesByReading()
+    bool pacesByReading() const override { return paces; }
 };
 
 // A printer that keeps everything it is given.

@@ -8,6 +8,7 @@
 #include "emulation/ansi_ground.h"
 #include "emulation/ansi_parameters.h"
 #include "emulation/ansi_states.h"
+#include "emulation/reply.h"
 #include "screen/editing.h"
 #include "screen/text_page.h"
 #include "serial/driver.h"
@@ -170,9 +171,9 @@ void eraseInLine(Terminal& t) {  // EL
 void deviceAttributes(Terminal& t) {  // DA
     int16_t n = ansiParamsUsed(t);
     if (n != 0 && param(t, n) != 0) return;
-    // parserState is already ground, and the reply is walked with an index
-    // of its own: the bytes sendByte interprets meanwhile cannot disturb it.
-    for (uint8_t b : deviceAttributesReply) sendByte(t, b);
+    // parserState is already ground, and the reply is a copy of its own:
+    // the bytes sendByte interprets meanwhile cannot disturb it.
+    sendReply(t, answer(deviceAttributesReply));
 }
 
 struct Rendition {

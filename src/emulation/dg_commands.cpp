@@ -4,6 +4,7 @@
 
 #include "emulation/dg.h"
 #include "emulation/dg_states.h"
+#include "emulation/reply.h"
 #include "screen/editing.h"
 #include "screen/text_page.h"
 #include "serial/driver.h"
@@ -15,16 +16,10 @@ namespace {
 using S = DgState;
 using Action = void (*)(Terminal&);
 
-constexpr uint8_t Ack = 0x06;
 constexpr uint16_t nulEraseCell = 0x0800;
 constexpr std::array<uint8_t, 6> kModelId = {0x1E, 0x6F, 0x23, 0x28, 0x58, 0x79};  // RS o # ( X y
 constexpr std::array<uint8_t, 6> kRsMAnswer = {'1', '.', '0', ',', '3', 0x0D};
 constexpr std::array<uint8_t, 3> kCursorPositionLead = {0x1E, 0x6F, 0x38};       // RS o 8
-
-template <size_t N>
-void sendAll(Terminal& t, const std::array<uint8_t, N>& bytes) {
-    for (uint8_t b : bytes) sendByte(t, b);
-}
 
 unsigned foregroundOf(uint16_t a) { return (a >> 8) & 7; }
 unsigned backgroundOf(uint16_t a) { return (a >> 12) & 7; }
@@ -72,7 +67,7 @@ void previousPage(Terminal& t) {
 // RS L: all 1920 characters, no line ends, then ACK.
 void printWholeScreen(Terminal& t) {
     for (unsigned n = 0; n < 1920; ++n) printByte(t, t.page[n * 2]);
-    sendByte(t, Ack);
+    sendReply(t, answer(kAck));
 }
 
 // RS F A: modes, row 25, the pages and the type stay as they are.
@@ -83,11 +78,7 @@ void reset(Terminal& t) {
 }
 
 // RS F b: like 005, each cursor value is read as it goes out.
-void sendCursorPosition(Terminal& t) {
-    sendAll(t, kCursorPositionLead);
-    sendByte(t, uint8_t(t.cursorCol - 1));
-    sendByte(t, uint8_t(t.cursorRow - 1));
-}
+void sendCursorPosition(Terminal& t) { sendReply(t, cursorReport(kCursorPositionLead)); }
 
 struct CommandRow {
     uint8_t byte;
@@ -99,7 +90,7 @@ struct CommandRow {
 constexpr CommandRow rsCommands[] = {
     {'A', S::ForegroundColour, nullptr},
     {'B', S::BackgroundColour, nullptr},
-    {'C', S::Ground, [](Terminal& t) { sendAll(t, kModelId); }},  // read model ID
+    {'C', S::Ground, [](Terminal& t) { sendReply(t, answer(kModelId)); }},  // read model ID
     {'D', S::Ground, reverseVideoOn},
     {'E', S::Ground, reverseVideoOff},
     {'F', S::ExtendedCommand, nullptr},
@@ -108,7 +99,7 @@ constexpr CommandRow rsCommands[] = {
     {'J', S::Ground, previousPage},
     {'K', S::Ground, deleteChar},
     {'L', S::Ground, printWholeScreen},
-    {'M', S::Ground, [](Terminal& t) { sendAll(t, kRsMAnswer); }},
+    {'M', S::Ground, [](Terminal& t) { sendReply(t, answer(kRsMAnswer)); }},
     {'N', S::Ground, [](Terminal& t) { t.pageEditMode = 1; }},
     {'O', S::Ground, [](Terminal& t) { t.pageEditMode = 0; }},
     {'P', S::Ground, nullptr},

@@ -1,6 +1,7 @@
 // DG ground state: the single control characters and displayable bytes.
 #include "emulation/dg.h"
 #include "emulation/dg_states.h"
+#include "emulation/reply.h"
 #include "screen/editing.h"
 #include "screen/text_page.h"
 #include "serial/driver.h"
@@ -9,7 +10,6 @@
 namespace zemu {
 
 namespace {
-constexpr uint8_t Ack = 0x06;
 constexpr unsigned kLastScreenCell = 1919;  // row 24, column 80
 
 unsigned backgroundOf(uint16_t a) { return (a >> 12) & 7; }
@@ -56,9 +56,8 @@ void cursorLeft(Terminal& t) {
 // 005: each value is read as it goes out, since bytes interpreted while the
 // transmitter is busy may move the cursor in between.
 void sendCursorAddress(Terminal& t) {
-    sendByte(t, 0x1F);
-    sendByte(t, uint8_t(t.cursorCol - 1));
-    sendByte(t, uint8_t(t.cursorRow - 1));
+    static constexpr uint8_t kLead[] = {0x1F};
+    sendReply(t, cursorReport(kLead));
 }
 
 // 001 and 021: the cells from the cursor to the end of the screen, a line
@@ -72,7 +71,7 @@ void printFromCursor(Terminal& t) {
         }
         printByte(t, t.page[n * 2]);
     }
-    sendByte(t, Ack);
+    sendReply(t, answer(kAck));
 }
 }  // namespace
 

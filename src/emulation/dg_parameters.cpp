@@ -8,6 +8,7 @@
 #include "control/main_loop.h"
 #include "emulation/dg.h"
 #include "emulation/dg_states.h"
+#include "emulation/reply.h"
 #include "screen/text_page.h"
 #include "serial/driver.h"
 
@@ -100,18 +101,15 @@ void row25Text(Terminal& t, uint8_t b) {
 // RS Z: the text is copied before the first byte goes out, so bytes
 // interpreted meanwhile (a new RS f, an RS J) cannot change the reply.
 void readBack(Terminal& t, uint8_t b) {
-    std::array<uint8_t, 80> reply;
-    size_t n = 0;
+    Reply reply;
+    reply.kind = ReplyKind::ReadBack;
     if (b == '0') {
-        n = t.line25Text.size();
-        std::copy(t.line25Text.begin(), t.line25Text.end(), reply.begin());
+        for (uint8_t c : t.line25Text) reply.append(c);
     } else if (b == '1') {
-        n = kStatusLength;
-        std::copy(statusText.begin(), statusText.end(), reply.begin());
-        reply[kStatusPageDigit] = t.currentPage;
+        for (size_t i = 0; i < kStatusLength; ++i) reply.append(i == kStatusPageDigit ? t.currentPage : statusText[i]);
     }
-    for (size_t i = 0; i < n; ++i) sendByte(t, reply[i]);
-    sendByte(t, 0x0D);
+    reply.append(0x0D);
+    sendReply(t, reply);
 }
 
 // RS U: anything but a selector is dropped while waiting for one.

@@ -40,6 +40,9 @@ public:
     bool finished() const override { return inner_.finished(); }
     size_t arrivalPiece() const override { return inner_.arrivalPiece(); }
     std::string closedReason() const override { return inner_.closedReason(); }
+    bool takesReply(const uint8_t* bytes, size_t n, bool atOnce) override { return inner_.takesReply(bytes, n, atOnce); }
+    bool pacesByReading() const override { return inner_.pacesByReading(); }
+    bool receiveHeld() const override { return inner_.receiveHeld(); }
 
 private:
     void fail(int err);

@@ -78,6 +78,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         if (a == "--headless") o.headless = true;
         else if (a == "--mono") o.mono = true;
         else if (a == "--exit-on-eof") o.exitOnEof = true;
+        else if (a == "--read-back") o.readBack = true;
         else if (a == "--no-host-keys") o.noHostKeys = true;
         else if (a == "--help") o.help = true;
         else if (a == "--version") o.version = true;
@@ -140,6 +141,8 @@ std::string usage() {
            "  --keys=FILE                 type the keys of a key script\n"
            "  --sent=PATH                 record every byte sent on COM1\n"
            "  --exit-on-eof               end once all input is used up\n"
+           "  --read-back                 answer RS Z (row 25 and status read-back) to exec:\n"
+           "                              programs too; it types text the host chose\n"
            "  --dump=text|cells|html|png  print the screen at the end\n"
            "  --dump-file=PATH            write the dump to PATH instead of standard output\n"
            "  --window                    show the screen in a desktop window of its own\n"

@@ -15,6 +15,7 @@ struct Options {
     bool headless = false;
     bool mono = false;
     bool exitOnEof = false;
+    bool readBack = false;              // row-25 and status read-back to exec: programs too
     bool noHostKeys = false;            // the host cannot program keys
     std::string keysFile;
     std::string sentFile;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/pty_reply_rule.h"
 #include "host/terminal_description.h"
 
 namespace zemu::host {
@@ -134,14 +135,30 @@ size_t PtyLine::receive(uint8_t* buf, size_t cap) {
 
 size_t PtyLine::transmit(const uint8_t* buf, size_t n) {
     if (closed_) return n;  // nobody is listening any more
+    if (n == 0) return 0;
     for (;;) {
         ssize_t w = ::write(master_, buf, n);
-        if (w >= 0) return size_t(w);
+        if (w >= 0) {
+            backlog_ = size_t(w) < n;
+            return size_t(w);
+        }
         if (errno == EINTR) continue;
-        if (errno == EAGAIN) return 0;
+        if (errno == EAGAIN) {
+            backlog_ = true;
+            return 0;
+        }
         close(errno);
         return n;
     }
+}
+
+bool PtyLine::takesReply(const uint8_t* bytes, size_t n, bool atOnce) {
+    if (closed_) return true;  // it goes nowhere
+    // A program that is not taking its input would find the reply later,
+    // in whatever it reads then.
+    if (!atOnce || backlog_) return false;
+    termios modes{};
+    return tcgetattr(master_, &modes) == 0 && terminalTakesReply(modes, bytes, n);
 }
 
 uint8_t PtyLine::modemStatus() {

@@ -34,6 +34,11 @@ public:
     bool finished() const override { return closed_; }
     size_t arrivalPiece() const override { return kArrivalPiece; }
     std::string closedReason() const override { return reason_; }
+    // Only to a program that reads its terminal raw and is taking what it
+    // was sent; see terminalTakesReply.
+    bool takesReply(const uint8_t* bytes, size_t n, bool atOnce) override;
+    // A program that runs ahead blocks in its writes once zemu stops reading.
+    bool pacesByReading() const override { return true; }
 
     pid_t childPid() const { return pid_; }
 
@@ -50,6 +55,7 @@ private:
     // (a job it left in the background may hold the terminal for ever).
     long long drainUntilMs_ = 0;
     bool closed_ = false;
+    bool backlog_ = false;  // the last write could not give the program everything
     std::string name_;
     std::string reason_;
     std::function<void(const std::string&)> notice_;

@@ -193,6 +193,9 @@ int runZemu(int argc, const char* const* argv) {
                 line = recorder.get();
             }
             machine.attachLine(n, line);
+            // Read-back returns text the host chose; a local program would
+            // take it for typed input.
+            if (o.com[size_t(n)].rfind("exec:", 0) == 0) machine.setReadBack(n, o.readBack);
         }
         if (o.userDefinitionFile) {
             std::string own = userDefinitionPath(), problem;

@@ -73,6 +73,7 @@ public:
     SignalKeyboard(pc::Keyboard& inner, SignalEvents& signals) : inner_(inner), signals_(signals) {}
     bool readKey(pc::KeyCode& key) override;
     bool takeBreak() override;
+    void scan() override { inner_.scan(); }
     int pollFd() const override { return inner_.pollFd(); }
     bool finished() const override { return inner_.finished(); }
     bool waitsForQuietLines() const override { return inner_.waitsForQuietLines(); }

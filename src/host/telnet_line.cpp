@@ -18,7 +18,11 @@ constexpr telnet_telopt_t kOptions[] = {
     {-1, 0, 0},
 };
 constexpr uint8_t kNaws[4] = {0, 80, 0, 24};
-constexpr size_t kOutLimit = 1 << 16;  // encoded bytes held before transmit says "busy"
+// Encoded bytes held for the socket before transmit says "busy" and the
+// server is no longer read. One read's answers can add a few times the
+// read to it, no more.
+constexpr size_t kOutLimit = 1 << 16;
+constexpr size_t kReadChunk = 8192;
 constexpr uint8_t Cr = 0x0D;
 }  // namespace
 
@@ -95,12 +99,14 @@ bool TelnetLine::pushOutput() {
     return true;
 }
 
+bool TelnetLine::backedUp() const { return out_.size() - outStart_ >= kOutLimit; }
+
 size_t TelnetLine::receive(uint8_t* buf, size_t cap) {
     pushOutput();
-    if (inStart_ == in_.size() && !socket_.closed()) {
+    if (inStart_ == in_.size() && !socket_.closed() && !backedUp()) {
         in_.clear();
         inStart_ = 0;
-        uint8_t raw[8192];
+        uint8_t raw[kReadChunk];
         size_t n = socket_.read(raw, std::min(cap, sizeof raw));
         if (n) telnet_recv(telnet_, reinterpret_cast<const char*>(raw), n);
         pushOutput();  // answers to what the server asked
@@ -118,7 +124,7 @@ size_t TelnetLine::transmit(const uint8_t* buf, size_t n) {
         pushOutput();
         return 0;
     }
-    if (!pushOutput() && out_.size() - outStart_ >= kOutLimit) return 0;
+    if (!pushOutput() && backedUp()) return 0;
     size_t take = std::min(n, kOutLimit);
     if (localBinary_) {
         telnet_send(telnet_, reinterpret_cast<const char*>(buf), take);

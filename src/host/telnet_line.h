@@ -32,12 +32,16 @@ public:
     bool finished() const override { return socket_.closed() && inStart_ == in_.size(); }
     size_t arrivalPiece() const override { return kArrivalPiece; }
     std::string closedReason() const override { return socket_.closed() ? socket_.reason() : std::string(); }
+    // A server that asks and asks (option negotiation) without reading the
+    // answers is not read until it has taken them.
+    bool receiveHeld() const override { return !socket_.closed() && backedUp(); }
 
 private:
     static void onEvent(telnet_t*, telnet_event_t* ev, void* self);
     void handle(telnet_event_t& ev);
     void received(const uint8_t* data, size_t n);
     bool pushOutput();
+    bool backedUp() const;
 
     SocketPump socket_;
     std::function<void(const std::string&)> notice_;

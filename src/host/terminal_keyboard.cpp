@@ -93,6 +93,12 @@ bool TerminalKeyboard::readKey(pc::KeyCode& key) {
     return true;
 }
 
+void TerminalKeyboard::scan() {
+    if (keys_.size() >= kHeldKeys) return;
+    readTerminal();
+    if (!bytes_.empty()) decodeBuffered();
+}
+
 bool TerminalKeyboard::takeBreak() {
     bool b = break_;
     break_ = false;

@@ -23,9 +23,15 @@ public:
 
     bool readKey(pc::KeyCode& key) override;
     bool takeBreak() override;
-    int pollFd() const override { return epoll_; }
+    void scan() override;
+    // Not waited on while it holds as many keys as it keeps: the rest stay
+    // with the kernel until the program takes some.
+    int pollFd() const override { return keys_.size() < kHeldKeys ? epoll_ : -1; }
     // The terminal went away (end of input, hang-up).
     bool closed() const { return closed_; }
+
+    // Keys decoded ahead of the program (scan) before reading stops.
+    static constexpr size_t kHeldKeys = 256;
 
 private:
     void readTerminal();

@@ -160,6 +160,23 @@ bool Machine::inputFinished() {
     return keyboard_.finished() && !keyAvailable();
 }
 
+bool Machine::readBackAllowed(uint16_t uartBase) const {
+    unsigned dev = uartBase < kPortMapSize ? portMap_[uartBase] : 0;
+    return dev < kUartDevice || readBack_[dev - kUartDevice];
+}
+
+bool Machine::lineTakesReply(uint16_t uartBase, const uint8_t* bytes, size_t n) {
+    Uart* u = uartAt(uartBase);
+    if (!u || !u->line()) return true;
+    if (u->transmitRoom() < n) u->flush();
+    return u->line()->takesReply(bytes, n, u->transmitRoom() >= n);
+}
+
+bool Machine::linePacesByReading(uint16_t uartBase) {
+    Uart* u = uartAt(uartBase);
+    return u && u->line() && u->line()->pacesByReading();
+}
+
 void Machine::render() {
     ScreenView v;
     v.page = textPage();
@@ -257,7 +274,7 @@ size_t Machine::lineWaits(HostSystem::WaitFd* fds) {
         if (!u) continue;
         int fd = u->line()->pollFd();
         if (fd < 0) continue;
-        bool wantRead = u->hasRoom() && !u->line()->finished();
+        bool wantRead = u->hasRoom() && !u->line()->finished() && !u->line()->receiveHeld();
         bool wantWrite = u->transmitPending() || u->line()->outputPending();
         if (wantRead || wantWrite) fds[n++] = {fd, wantRead, wantWrite};
     }
@@ -282,12 +299,16 @@ void Machine::waitTransmitter(Uart& u) {
     // The program polls LSR while the Line is full: wait for room (or for
     // received bytes, which the program drains meanwhile) instead of spinning.
     if (u.flush() || !u.transmitFull()) return;
+    // Nobody takes keys while the program waits here: the keyboard is read
+    // for a Ctrl-Break all the same, which ends the wait as any other.
+    keyboard_.scan();
     if (breakPending()) console_.checkBreak();
     // A received byte is due: the program is busy taking it, not spinning.
     if (u.irq()) return;
     int fd = u.line()->pollFd();
     if (fd < 0) return;
-    HostSystem::WaitFd fds[2] = {{fd, u.hasRoom(), true}, {keyboard_.pollFd(), true, false}};
+    HostSystem::WaitFd fds[2] = {{fd, u.hasRoom() && !u.line()->receiveHeld(), true},
+                                 {keyboard_.pollFd(), true, false}};
     if (displayDirty_) render();
     host_.wait(fds, fds[1].fd >= 0 ? 2 : 1, 100);
     if (u.pull()) displayDirty_ = true;
@@ -331,8 +352,11 @@ void Machine::halt() {
     announceEnding();
     flushOutputs();
     render();
-    // Interrupts stay enabled; only a reset ends this.
+    // Interrupts stay enabled; only a reset ends this. Keys typed meanwhile
+    // are taken and dropped: left in the buffer they would end every wait
+    // at once, and a Ctrl-Break behind them would never be seen.
     while (!breakPending()) {
+        flushKeyBuffer();
         window();
         pollPeripherals(true);
     }

@@ -145,6 +145,17 @@ public:
     void markDisplayDirty() { displayDirty_ = true; }
     // Every line has ended, nothing waits in a UART and no key will come.
     bool inputFinished();
+
+    // --- what the line behind a UART address allows (asked by the program) ---
+    // Whether text the host loaded may be read back to it; per port, set
+    // by the binding (on by default).
+    void setReadBack(int port, bool allowed) {
+        if (port >= 1 && port <= 4) readBack_[size_t(port - 1)] = allowed;
+    }
+    bool readBackAllowed(uint16_t uartBase) const;
+    // Asks the line whether it takes this reply now (see Line::takesReply).
+    bool lineTakesReply(uint16_t uartBase, const uint8_t* bytes, size_t n);
+    bool linePacesByReading(uint16_t uartBase);
     Uart* uart(int port) { return (port >= 1 && port <= 4 && uarts_[port - 1]) ? &*uarts_[port - 1] : nullptr; }
     HostSystem& host() { return host_; }
     Display& display() { return display_; }
@@ -184,6 +195,11 @@ private:
     static constexpr unsigned kPortMapSize = 0x400;
     static constexpr uint8_t kPicDevice = 1;
     static constexpr uint8_t kUartDevice = 2;  // + UART index
+    // The UART answering at this port address, if any.
+    Uart* uartAt(uint16_t base) {
+        unsigned dev = base < kPortMapSize ? portMap_[base] : 0;
+        return dev >= kUartDevice && uarts_[dev - kUartDevice] ? &*uarts_[dev - kUartDevice] : nullptr;
+    }
     uint8_t uartRead(unsigned index, uint8_t reg) {
         Uart& u = *uarts_[index];
         uint8_t v = u.read(reg);
@@ -221,6 +237,7 @@ private:
     std::array<uint8_t, kPortMapSize> portMap_{};
     // Held in place, not behind pointers: every port access reaches one.
     std::array<std::optional<Uart>, 4> uarts_{};
+    std::array<bool, 4> readBack_{true, true, true, true};
     std::array<Printer*, 4> printers_{};
     std::array<std::vector<uint8_t>, 4> printBuffers_{};
     std::array<bool, 4> noPrinterTold_{};

@@ -54,6 +54,17 @@ public:
     virtual size_t arrivalPiece() const { return 0; }
     // Why the host went away, once it has; empty while the line is up.
     virtual std::string closedReason() const { return {}; }
+    // A reply to the host's request is offered whole before it is sent;
+    // false drops it whole. atOnce: the transmitter has room for all of it
+    // now. A line to a local program refuses what that program's terminal
+    // would act on.
+    virtual bool takesReply(const uint8_t* /*bytes*/, size_t /*n*/, bool /*atOnce*/) { return true; }
+    // The line holds back a host that runs ahead by not reading it; XOFF
+    // and XON would reach such a host as typed bytes, so none are sent.
+    virtual bool pacesByReading() const { return false; }
+    // Output is backed up: the host is not read until it has taken what it
+    // was sent, as a telnet client does.
+    virtual bool receiveHeld() const { return false; }
 };
 
 // One key as the PC keyboard gives it: a character code, or 0 and an
@@ -74,6 +85,9 @@ public:
     virtual int pollFd() const { return -1; }
     // No key will ever come again (a key script that is used up).
     virtual bool finished() const { return false; }
+    // Reads what was typed without handing keys out (up to a bound), so
+    // that a Ctrl-Break behind keys nobody takes yet is seen.
+    virtual void scan() {}
     // Keys that are only offered while the lines are quiet (key scripts).
     virtual bool waitsForQuietLines() const { return false; }
 };

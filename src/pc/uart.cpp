@@ -9,7 +9,7 @@ constexpr uint8_t IerReceive = 0x01, IerTransmit = 0x02;
 }  // namespace
 
 Uart::Uart(Line* line) : line_(line), wire_(kWireCapacity) {
-    tx_.reserve(kTxCapacity + 64);
+    tx_.reserve(kTxHardLimit);
     // No change is pending at power-on: the delta bits start clear.
     if (line_) lastMsr_ = uint8_t(line_->modemStatus() & 0xF0);
 }
@@ -71,7 +71,7 @@ void Uart::writeOther(uint8_t reg, uint8_t value) {
         if (lcr_ & LcrDlab) {
             dll_ = value;
         } else {
-            tx_.push_back(value);
+            if (tx_.size() < kTxHardLimit) tx_.push_back(value);
             if (transmitFull()) flush();
             thrInterrupt_ = !transmitFull();
             updateIrq();

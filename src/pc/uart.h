@@ -42,6 +42,8 @@ public:
     bool arrivalPending() const { return arrivedEnd_ != wireEnd_; }
     bool transmitPending() const { return !tx_.empty(); }
     bool transmitFull() const { return tx_.size() >= kTxCapacity; }
+    // Bytes the program can write now without waiting for the transmitter.
+    size_t transmitRoom() const { return transmitFull() ? 0 : kTxCapacity - tx_.size(); }
     Line* line() const { return line_; }
 
     // Line status and modem status as BIOS int 14h 03h reports them.
@@ -50,6 +52,10 @@ public:
 private:
     static constexpr size_t kWireCapacity = 1 << 16;
     static constexpr size_t kTxCapacity = 4096;
+    // Past this, a write to the full holding register is lost, as on the
+    // chip (only the XOFF and XON written without a look at the status
+    // get here).
+    static constexpr size_t kTxHardLimit = kTxCapacity + 64;
 
     uint8_t readReceiveBuffer() {
         uint8_t b = rbr_;

@@ -30,6 +30,13 @@ void releasePort(Terminal& t) {
     t.pc.outb(uint16_t(base + 4), s.mcr);
     t.pc.outb(kPicMask, s.picMask);
 }
+
+// XOFF and XON, written without a look at the transmitter. A line that
+// holds the host back by not reading it gets neither: they would reach a
+// local program as typed Ctrl-S and Ctrl-Q.
+void sendFlowControl(Terminal& t, uint8_t b) {
+    if (!t.pc.linePacesByReading(t.uartBase)) t.pc.outb(t.uartBase, b);
+}
 }  // namespace
 
 uint16_t biosPortAddress(Terminal& t, int port) {
@@ -155,7 +162,7 @@ void serialReceiveInterrupt(Terminal& t) {
         } else {
             ++ring.head;
             if (ring.head == kXoffThreshold) {
-                t.pc.outb(t.uartBase, Xoff);
+                sendFlowControl(t, Xoff);
                 t.xoffSent = 1;
             }
             ring.slots[ring.head] = t.pc.inb(t.uartBase);
@@ -166,7 +173,7 @@ void serialReceiveInterrupt(Terminal& t) {
 }
 
 void receiveRingEmptied(Terminal& t) {
-    if (t.xoffSent) t.pc.outb(t.uartBase, Xon);
+    if (t.xoffSent) sendFlowControl(t, Xon);
     t.xoffSent = 0;
     t.ring.head = 0;
     t.ring.tail = 0;
