@@ -51,6 +51,8 @@ std::string oneLine(const std::string& text) {
 }
 
 std::string parseOptions(int argc, const char* const* argv, Options& o) {
+    // The window's options as typed, for an error about how they combine.
+    std::string windowOnly;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "-h") {
@@ -106,9 +108,11 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
                 std::stoi(v) > 16)
                 return "zemu: " + oneLine(a) + ": --scale takes a whole number from 1 to 16";
             o.scale = std::stoi(v);
+            windowOnly = a;
         } else if (valueOf(a, "--window-shot", v)) {
             if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
             o.windowShot = v;
+            windowOnly = a;
         } else if (valueOf(a, "--dump-file", v)) {
             if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
             o.dumpFile = v;
@@ -117,8 +121,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         }
     }
     if (o.window && o.headless) return "zemu: --window and --headless cannot be used together";
-    if (!o.window && (o.scale || !o.windowShot.empty()))
-        return std::string("zemu: ") + (o.scale ? "--scale" : "--window-shot") + " needs --window";
+    if (!o.window && !windowOnly.empty()) return "zemu: " + oneLine(windowOnly) + ": needs --window";
     return {};
 }
 

@@ -410,8 +410,8 @@ TEST(WindowDesktop, WindowOptionsThatCannotWorkAreRefused) {
         {{"--window", "--scale=0"}, "--scale takes a whole number from 1 to 16"},
         {{"--window", "--scale=17"}, "--scale takes a whole number from 1 to 16"},
         {{"--window", "--scale=2x"}, "--scale takes a whole number from 1 to 16"},
-        {{"--scale=2"}, "--scale needs --window"},
-        {{"--window-shot=x.png"}, "--window-shot needs --window"},
+        {{"--scale=2"}, "--scale=2: needs --window"},
+        {{"--window-shot=x.png"}, "--window-shot=x.png: needs --window"},
         {{"--window", "--window-shot="}, "a file name is missing"},
         {{"--window", "--headless"}, "--window and --headless cannot be used together"},
     };
