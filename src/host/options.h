@@ -2,8 +2,11 @@
 // other argument is handed to the program's own command line.
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "host/key_set.h"
 
 namespace zemu::host {
 
@@ -18,6 +21,7 @@ struct Options {
     std::string dump;                   // "", "text", "cells", "html", "png"
     std::string dumpFile;               // empty: standard output
     std::string shell;
+    std::optional<KeySet> keySet;       // unset: COM1's connection decides
     std::vector<std::string> programArguments;
     bool help = false;
     bool version = false;

@@ -16,12 +16,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/paste_switch_filter.h"
 #include "host/terminal_description.h"
 
 namespace zemu::host {
 
 namespace {
 constexpr unsigned short kRows = 24, kColumns = 80;
+constexpr cc_t kCtrlW = 0x17, kCtrlZ = 0x1A;
 
 // Runs in the child of forkpty: set up the environment, start the program.
 [[noreturn]] void startChild(const std::vector<char*>& argv, const PtyProgram& program) {
@@ -41,12 +43,14 @@ constexpr unsigned short kRows = 24, kColumns = 80;
     // ruler has a stop at column 80 only, so the driver expands tabs
     // (curses programs and vim turn that off for their own output). The
     // DASHER cursor keys send Ctrl-W (up) and Ctrl-Z (down): left as word
-    // erase and suspend, Down would stop less or top.
+    // erase and suspend, Down would stop less or top. The Unix keys leave
+    // both to the user, as on any terminal.
     termios tio;
     if (tcgetattr(STDOUT_FILENO, &tio) == 0) {
         tio.c_oflag = (tio.c_oflag & tcflag_t(~(ONLCR | TABDLY))) | ONLRET | TAB3;
-        tio.c_cc[VWERASE] = _POSIX_VDISABLE;
-        tio.c_cc[VSUSP] = _POSIX_VDISABLE;
+        bool dasher = program.keys == KeySet::Dasher;
+        tio.c_cc[VWERASE] = dasher ? _POSIX_VDISABLE : kCtrlW;
+        tio.c_cc[VSUSP] = dasher ? _POSIX_VDISABLE : kCtrlZ;
         tcsetattr(STDOUT_FILENO, TCSANOW, &tio);
     }
     // The terminal first gets the initialisation a host sends it (auto-wrap
@@ -97,9 +101,19 @@ PtyLine::~PtyLine() {
 
 size_t PtyLine::receive(uint8_t* buf, size_t cap) {
     if (closed_) return 0;
+    // Room for the rest of a paste switch that the read cuts in two.
+    const size_t room = cap >= 2 * kPasteSwitchLength ? cap - (kPasteSwitchLength - 1) : cap;
     for (;;) {
-        ssize_t n = ::read(master_, buf, cap);
-        if (n > 0) return size_t(n);
+        ssize_t n = ::read(master_, buf, room);
+        if (n > 0) {
+            size_t got = size_t(n);
+            if (size_t begun = pasteSwitchBegunAtEnd(buf, got); begun && room < cap) {
+                ssize_t more = ::read(master_, buf + got, kPasteSwitchLength - begun);
+                if (more > 0) got += size_t(more);
+            }
+            if (size_t kept = removePasteSwitches(buf, got)) return kept;
+            continue;  // nothing but switches
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return 0;
         // EIO: the last holder of the terminal's other side has let go.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/key_set.h"
 #include "host/read_pacing.h"
 #include "pc/peripherals.h"
 
@@ -15,6 +16,9 @@ struct PtyProgram {
     // argv[0] is looked up in PATH; argv must not be empty.
     std::vector<std::string> argv;
     std::string term = "zemu";
+    // The DASHER keys send Ctrl-W and Ctrl-Z (Up and Down): with them the
+    // terminal has no word-erase and no suspend character.
+    KeySet keys = KeySet::Dasher;
     std::vector<std::string> environment;  // NAME=VALUE, set in the child
     std::string name;                      // for messages ("bash")
 };

@@ -25,6 +25,7 @@
 #include "host/file_line.h"
 #include "host/headless_display.h"
 #include "host/key_decoder.h"
+#include "host/key_set.h"
 #include "host/options.h"
 #include "host/posix_host.h"
 #include "host/printer_sinks.h"
@@ -140,6 +141,10 @@ int runZemu(int argc, const char* const* argv) {
         };
         // Without a COM1 connection the terminal runs the user's shell.
         if (o.com[1].empty() && !o.headless) o.com[1] = "exec:";
+        // One key set for every line: the key tables are the terminal's.
+        const ChosenKeySet keySet = chooseKeySet(o.keySet, o.com[1]);
+        if (keySet.missing) notice("the Unix key set is not installed: the keys are a DASHER keyboard's");
+        connection.keySet = keySet.keys;
         // Programs are started last: a connection that fails ends zemu before
         // any program has run.
         for (bool programs : {false, true}) {
@@ -159,7 +164,10 @@ int runZemu(int argc, const char* const* argv) {
             }
             machine.attachLine(n, line);
         }
-        machine.setArguments(bindProgramArguments(o.programArguments, machine));
+        std::vector<std::string> arguments = o.programArguments;
+        // First, so that the user's definition files can change any key of it.
+        if (!keySet.file.empty()) arguments.insert(arguments.begin(), keySet.file);
+        machine.setArguments(bindProgramArguments(arguments, machine));
         Terminal t(machine);
         running = &t;
         // A local program would take the start-up string for typed input (a
