@@ -41,6 +41,8 @@ TEST(FaultBadInput, EveryRefusedArgumentGivesOneLineNamingIt) {
         {"--lpt1=/nonexistent/dir/print", "/nonexistent/dir/print"},
         {"--lpt2=|", "LPT2"},
         {"--dump-file=shot.txt", "--dump-file"},
+        {"--key-set=emacs", "--key-set=emacs"},
+        {"--key-set=", "--key-set="},
     };
     for (const auto& c : cases) {
         BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + cap, "--exit-on-eof", c.arg});
