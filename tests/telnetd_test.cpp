@@ -3,6 +3,7 @@
 // offers in turn and takes the first its terminal database has.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -46,6 +47,8 @@ public:
     }
     void serve(const std::vector<std::string>& argv) {
         server_ = std::thread([this, argv] {
+            pollfd p{listen_, POLLIN, 0};
+            if (::poll(&p, 1, 15000) <= 0) return;  // the client never came
             int conn = ::accept(listen_, nullptr, nullptr);
             if (conn < 0) return;
             std::vector<char*> a;
