@@ -1,7 +1,5 @@
 // Telnet connections against a small loopback telnet server of the test's
 // own, which speaks the protocol byte by byte.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,17 +25,7 @@ constexpr int BINARY = 0, ECHO_ = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 // A listening socket on 127.0.0.1 and, once accepted, the server's end.
 class LoopbackServer {
 public:
-    LoopbackServer() {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = std::to_string(ntohs(a.sin_port));
-        ::listen(listen_, 1);
-    }
+    LoopbackServer() : listen_(listenOnLoopback(port)) {}
     ~LoopbackServer() {
         if (conn_ >= 0) ::close(conn_);
         ::close(listen_);

@@ -1,8 +1,6 @@
 // The terminal type a real telnet server (Debian's telnetd, on a loopback
 // port of the test's own) gives its programs: it tries the names zemu
 // offers in turn and takes the first its terminal database has.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "run_binary.h"
+#include "support.h"
 #include "tmux_session.h"
 
 namespace zemu::test {
@@ -26,17 +25,7 @@ constexpr const char* kTelnetd = "/usr/sbin/telnetd";
 // input, output and error, as inetd would start telnetd.
 class InetdForOne {
 public:
-    InetdForOne() {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = std::to_string(ntohs(a.sin_port));
-        ::listen(listen_, 1);
-    }
+    InetdForOne() : listen_(listenOnLoopback(port)) {}
     ~InetdForOne() {
         if (server_.joinable()) server_.join();
         if (child_ > 0) {
