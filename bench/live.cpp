@@ -132,7 +132,7 @@ struct Session {
         if (pid == 0) {
             std::string com1 = std::string("--com1=exec:") + self + " " + mode + " " + fifoPath;
             setenv("TERM", "xterm-256color", 1);
-            execl(zemu, zemu, com1.c_str(), static_cast<char*>(nullptr));
+            execl(zemu, zemu, "--no-user-config", com1.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         fcntl(master, F_SETFL, O_NONBLOCK);

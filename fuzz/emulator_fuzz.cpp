@@ -76,7 +76,7 @@ struct EmulatorRig {
     void pressKey(uint8_t k) {
         Terminal& t = rig.t;
         std::string_view def = isMacroKey(k) ? macroForKey(t, k) : keyDefinition(t, k);
-        if (!isMacroKey(k) && isQuitDefinition(t, def)) return;
+        if (!isMacroKey(k) && isQuitKey(t, k)) return;
         for (char c : def) sendByte(t, uint8_t(c));
         if ((t.localMode || t.halfDuplex) && !def.empty()) lastRan = interpreter();  // the key was echoed
         checkTerminal(t, lastRan);

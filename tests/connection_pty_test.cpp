@@ -187,5 +187,40 @@ TEST(PtyConnection, AProgramWritingScreenfulsAtFullSpeedIsNotSentXoff) {
     EXPECT_NE(r.out.find(std::string(80, 'x')), std::string::npos);
 }
 
+// The program ends but leaves a job in the background that keeps its
+// terminal open (`(sleep 300 &); exit` in an interactive shell; here the
+// job ignores the hang-up, as such a job escapes it): the end is seen
+// when the program ends, with all it wrote, not when the last holder lets go.
+TEST(PtyConnection, AProgramThatLeavesABackgroundJobIsSeenToEndAtOnce) {
+    struct Case {
+        bool wholeProgram;
+    } cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wholeProgram ? "the binary" : "the line");
+        std::string pidFile = tempFile("background.pid", "");
+        std::string command = "exec:(trap '' HUP; exec sleep 300) & echo $! > " + pidFile + "; echo last words; exit 0";
+        std::string got, reason;
+        if (c.wholeProgram) {
+            BinaryResult r = runZemuBinary({"--headless", "--com1=" + command, "--exit-on-eof", "--dump=text"}, {},
+                                           10000);
+            EXPECT_EQ(r.status, 0) << r.err;
+            got = r.out;
+            reason = r.err;
+        } else {
+            auto line = makeConnection(command, {});
+            got = readLineUntil(*line, [](const std::string&) { return false; }, 10000);
+            EXPECT_TRUE(line->finished());
+            reason = line->closedReason();
+        }
+        EXPECT_NE(got.find("last words"), std::string::npos) << got;
+        EXPECT_NE(reason.find("has ended (exit status 0)"), std::string::npos) << reason;
+        std::ifstream in(pidFile);
+        pid_t job = 0;
+        ASSERT_TRUE(in >> job);
+        EXPECT_EQ(kill(job, 0), 0) << "the job still runs";
+        kill(job, SIGTERM);
+    }
+}
+
 }  // namespace
 }  // namespace zemu::test

@@ -18,11 +18,6 @@ std::string relativeName(const std::string& path) {
     return std::filesystem::relative(path, std::filesystem::current_path()).string();
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(ProgramCommandLine, PortSwitchesReachTheProgram) {
     std::string cap = tempFile("com2.txt", "on two");
     for (const char* sw : {"/C2", "-COM2", "/c:2"}) {

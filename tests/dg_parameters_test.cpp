@@ -238,6 +238,44 @@ TEST(LineSettings, ProgramTheCurrentPortAndReprogramTheLine) {
     }
 }
 
+// The whole program with the host's bytes queued on the wire: the line is
+// reprogrammed while the next bytes already wait in the UART, and none of
+// them may be read while the divisor latch is switched in (a divisor read
+// as data shows as a form feed or a stray glyph).
+TEST(LineSettings, EveryByteAfterAReprogrammingArrivesIntactAndInOrder) {
+    const std::string kLetters = "ABCDEFGHIJKLMNOP";
+    for (const char* settings : {"0000", "?000", "?121", "8000", "x05z", "3\x7F" "40"}) {
+        Rig rig;
+        rig.line.hostSends(rs("{") + settings + kLetters + rs("{") + settings + kLetters);
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.endRow(1), kLetters + kLetters) << settings;
+        EXPECT_EQ(rig.endRow(2), "") << settings;
+    }
+}
+
+// Set-up's parity, data-bit and stop-bit commands program the line while
+// host bytes wait in the ring and in the UART: every one arrives after Resume.
+TEST(LineSettings, SetUpReprogrammingLosesNoWaitingByte) {
+    // More than the ring holds: the last bytes wait in the UART and on the wire.
+    std::string text;
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 60; ++c) text += char('A' + (r * 60 + c) % 26);
+        text += "\r\n";
+    }
+    for (const char* keys : {"pe\r", "d7\r", "s2\r", "b19.2\r", "b1200\rpe\rd7\r"}) {
+        Rig rig;
+        rig.keyboard.press(129);  // Alt-0
+        rig.keyboard.type(std::string(keys) + "R");
+        bool sent = false;
+        rig.keyboard.beforeKey = [&](const pc::KeyCode&) {
+            if (!sent) rig.line.hostSends(text);
+            sent = true;
+        };
+        EXPECT_EQ(rig.run(), 0);
+        for (int r = 0; r < 5; ++r) EXPECT_EQ(rig.endRow(r + 1), text.substr(size_t(r) * 62, 60)) << keys;
+    }
+}
+
 TEST(LineSettings, ReprogrammingKeepsAWaitingHostByte) {
     DgRig rig;
     rig.line.hostSends(rs("{8000") + "AB");

@@ -168,5 +168,19 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndPath, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+// Break checking is on during start-up too: a break while a long
+// definition file loads ends the program at the next DOS call, not after
+// the whole file.
+TEST(EndPath, ABreakWhileADefinitionFileLoadsEndsTheLoad) {
+    Rig rig;
+    std::string lines;
+    while (lines.size() < (1u << 20)) lines += "1 a macro that is loaded again and again\r\n";
+    rig.host.files["BIG.DEF"] = lines + "2 the end of the file\r\n";
+    rig.pc.setArguments({"BIG.DEF"});
+    rig.keyboard.breakWhen = [] { return true; };
+    EXPECT_EQ(rig.run(), 255);
+    EXPECT_TRUE(rig.t.macroStrings[2].empty());
+}
+
 }  // namespace
 }  // namespace zemu::test

@@ -3,11 +3,13 @@
 // touches nothing the user gave it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -18,13 +20,21 @@
 namespace zemu::test {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+// A FIFO in the test's temporary directory, by its absolute path.
+std::string fifo(const std::string& name) {
+    std::string path = tempFile(name, "");
+    unlink(path.c_str());
+    return mkfifo(path.c_str(), 0600) == 0 ? path : std::string("/nonexistent/fifo");
 }
 
 TEST(FaultBadInput, EveryRefusedArgumentGivesOneLineNamingIt) {
     std::string cap = tempFile("bad-input.cap", "x");
+    // Definition files that never end or whose opening never ends.
+    std::string absoluteFifo = fifo("definitions.fifo");
+    std::string relativeFifo = std::filesystem::relative(fifo("relative.fifo")).string();
+    // A key script past any typing (read whole, it would be typed for ever).
+    std::string hugeKeys = tempFile("huge.keys", "");
+    EXPECT_EQ(truncate(hugeKeys.c_str(), 17 << 20), 0);
     struct Case {
         std::string arg;
         std::string named;  // what the line must contain
@@ -41,11 +51,15 @@ TEST(FaultBadInput, EveryRefusedArgumentGivesOneLineNamingIt) {
         {"--lpt1=/nonexistent/dir/print", "/nonexistent/dir/print"},
         {"--lpt2=|", "LPT2"},
         {"--dump-file=shot.txt", "--dump-file"},
+        {"/dev/zero", "/dev/zero is not a regular file"},
+        {absoluteFifo, absoluteFifo + " is not a regular file"},
+        {relativeFifo, relativeFifo + " is not a regular file"},
+        {"--keys=" + hugeKeys, hugeKeys + " is longer than 16 MiB"},
         {"--key-set=emacs", "--key-set=emacs"},
         {"--key-set=", "--key-set="},
     };
     for (const auto& c : cases) {
-        BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + cap, "--exit-on-eof", c.arg});
+        BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + cap, "--exit-on-eof", c.arg}, {}, 10000);
         EXPECT_EQ(r.status, 2) << c.arg;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "loopback_listener.h"
 #include "zemu_window.h"
 
 namespace zemu::test {
@@ -26,15 +27,8 @@ namespace {
 class ResettingServer {
 public:
     ResettingServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 1) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            return;
-        port_ = ntohs(a.sin_port);
+        listener_ = listenOnLoopback(port_);
+        if (listener_ < 0) return;
         thread_ = std::thread([this] {
             int c = accept(listener_, nullptr, nullptr);
             if (c < 0) return;

@@ -3,7 +3,10 @@
 // when there is no screen, and the terminal goes on.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -14,11 +17,6 @@
 
 namespace zemu::test {
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(FaultPrint, FailingDestinationIsReportedOnceAndTheTerminalGoesOn) {
     // Three prints of the screen (01h), then more text and a cursor-address
@@ -46,6 +44,22 @@ TEST(FaultPrint, FailingDestinationIsReportedOnceAndTheTerminalGoesOn) {
         EXPECT_EQ(replies.substr(replies.size() - 3), "\x1F\x0C\x01") << c.destination;
         EXPECT_EQ(std::count(replies.begin(), replies.end(), '\x06'), 3) << c.destination;
     }
+}
+
+// A print command that takes the printout but never ends, and ignores the
+// polite request to: the end of zemu waits for it a bounded time, then ends
+// it and what it started.
+TEST(FaultPrint, APrintCommandThatNeverEndsDoesNotHoldTheEndOfZemu) {
+    std::string host = tempFile("print-stuck.cap", std::string("page\r\n\x01"));
+    std::string pidFile = tempFile("print-stuck.pid", "");
+    BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + host, "--exit-on-eof",
+                                    "--lpt1=|echo $$ > " + pidFile + "; trap '' TERM; cat >/dev/null; exec sleep 60"},
+                                   {}, 15000);
+    EXPECT_EQ(r.status, 0) << r.err;
+    pid_t command = pid_t(std::atol(readFile(pidFile).c_str()));
+    ASSERT_GT(command, 0);
+    EXPECT_NE(kill(command, 0), 0) << "the print command still runs";
+    if (r.status < 0) kill(command, SIGKILL);
 }
 
 // A destination that opens but takes nothing (a full disk).

@@ -63,6 +63,19 @@ TEST(HeadlessRunner, BadArgumentsGiveOneClearLine) {
     }
 }
 
+// The driver serves COM2, so the byte on COM1 is never taken; the key
+// script, which waits for quiet lines, must still be typed and the run end.
+TEST(HeadlessRunner, ExitOnEofEndsWhileAPortNotInUseHoldsAByte) {
+    std::string empty = tempFile("com2-empty.txt", "");
+    std::string one = tempFile("com1-one.txt", "x");
+    std::string keys = tempFile("keys-com2.txt", "\"ok\"");
+    BinaryResult r = runZemuBinary({"--headless", "/C2", "--com2=file:" + empty, "--com1=file:" + one,
+                                    "--keys=" + keys, "--exit-on-eof", "--dump=text"},
+                                   {}, 10000);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 1), "\n") << "COM1's byte is not the terminal's";
+}
+
 TEST(HeadlessRunner, PortWithoutConnectionIsRefused) {
     BinaryResult r = runZemuBinary({"--headless", "--exit-on-eof"});
     EXPECT_NE(r.status, 0);

@@ -145,5 +145,25 @@ TEST(UnixKeySet, LocalProgramsGetItOtherLinesTheDasherKeysEitherOnRequest) {
     }
 }
 
+TEST(UnixKeySet, ALocalProgramsTermNamesTheTypeAndTheKeys) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string term;
+    } cases[] = {
+        {{}, "zemu-unix"},
+        {{"--key-set=dasher"}, "zemu"},
+        {{"--type=ANSI"}, "zemu-ansi-unix"},
+        {{"--type=ANSI", "--key-set=dasher"}, "zemu-ansi"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--com1=exec:echo \"T=$TERM.\"", "--exit-on-eof",
+                                         "--dump=text"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        BinaryResult r = runZemuBinary(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("T=" + c.term + "."), std::string::npos) << c.term << "\n" << r.out;
+    }
+}
+
 }  // namespace
 }  // namespace zemu::test

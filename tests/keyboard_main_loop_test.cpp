@@ -89,6 +89,48 @@ TEST(KeyPath, KeyEqualToTheQuitDefinitionEndsTheProgramAndSendsNothing) {
     }
 }
 
+// What the host programs (RS 7Ch k x bytes EM, RS U s c) is sent by the
+// key, but never ends the program, even when it equals the quit
+// definition; with host key programming off the tables stay as they were.
+TEST(KeyPath, HostProgrammedKeysSendTheirBytesAndNeverQuit) {
+    constexpr uint8_t ShiftF1 = 84, CtrlF2 = 95, End = 79;
+    const std::string kHostQuit = bytes({0x1E, '|', '<', 'x', 0x00, 'q', 0x19});
+    struct Case {
+        const char* name;
+        std::string host;
+        bool hostKeys;
+        bool userQuitsWithF1;  // a definition file made F1 the quit key
+        std::vector<pc::KeyCode> keys;
+        std::string sent;  // after the start-up string
+        bool quits;
+    } cases[] = {
+        {"ShiftF1", kHostQuit, true, false, {ext(ShiftF1), ch('z')}, bytes({0, 'q', 'z'}), false},
+        {"F1", bytes({0x1E, '|', '1', 'x', 0, 'q', 0x19}), true, false, {ext(F1), ch('z')}, bytes({0, 'q', 'z'}), false},
+        {"CtrlF2", bytes({0x1E, '|', 'a', 'x', 0, 'q', 0x19}), true, false, {ext(CtrlF2), ch('z')},
+         bytes({0, 'q', 'z'}), false},
+        {"HostRedefinesTheUsersQuitKey", bytes({0x1E, '|', '1', 'x', 0, 'q', 0x19}), true, true, {ext(F1), ch('z')},
+         bytes({0, 'q', 'z'}), false},
+        {"UsersQuitKeyStillQuits", kHostQuit, true, true, {ext(ShiftF1), ext(F1), ch('z')}, bytes({0, 'q'}), true},
+        {"OffFunctionKey", kHostQuit + bytes({0x1E, '|', '<', 'x', 'A', 'B', 0x19}), false, false,
+         {ext(ShiftF1), ch('z')}, bytes({0x1E, 0x61, 'z'}), false},
+        {"OffEscKey", bytes({0x1E, 'U', '0', 'X'}), false, false, {ext(End), ch('z')}, bytes({0x1E, 0x5E, 'z'}), false},
+        {"OnEscKey", bytes({0x1E, 'U', '0', 'X'}), true, false, {ext(End), ch('z')}, bytes({0x1B, 'X', 'z'}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.t.hostKeyProgramming = c.hostKeys;
+        if (c.userQuitsWithF1) rig.t.KeyTableDg[F1].assign(rig.t.quitDefinition.view());
+        rig.line.hostSends(c.host + "shown");
+        for (const auto& k : c.keys) rig.keyboard.keys.push_back(k);
+        rig.t.exitOnEof = !c.quits;
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(rig.line.sent, "," + c.sent);
+        EXPECT_EQ(rig.endRow(1), "shown") << "the sequence was consumed";
+        EXPECT_EQ(rig.keyboard.keys.size(), c.quits ? 1u : 0u);
+    }
+}
+
 TEST(KeyPath, EmptyKeyEndsTheProgramWhenTheQuitDefinitionIsEmpty) {
     Rig rig;
     rig.t.quitDefinition.clear();

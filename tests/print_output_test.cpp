@@ -317,5 +317,37 @@ TEST(PrintEnd, WholeProgramWithAMissingFileWarnsOnceAndRuns) {
     EXPECT_EQ(rig.endRow(1), "hello");
 }
 
+// --- no printer ------------------------------------------------------------
+
+// A port with nothing attached: each print still ends with its ACK, the
+// BIOS reports a time-out, and the binding hears of it once per port,
+// whether the default LPT1 or a port chosen in set-up is printed to.
+TEST(NoPrinter, PrintsGoNowhereAndAreToldOncePerPort) {
+    const std::string kPrints = bytes({0x1E, 'L', 0x1E, 'L', 0x01});
+    for (bool viaSetUp : {false, true}) {
+        SCOPED_TRACE(viaSetUp ? "LPT2 chosen in set-up" : "the default LPT1");
+        Rig rig;
+        std::vector<int> told;
+        rig.pc.onNoPrinter = [&](int lpt) { told.push_back(lpt); };
+        if (viaSetUp) {
+            rig.keyboard.press(129);  // Alt-0
+            rig.keyboard.type("OLPT2\rR");
+            rig.keyboard.beforeKey = [&](const pc::KeyCode& k) {
+                if (k.ch == 'R') rig.line.hostSends(kPrints);
+            };
+        } else {
+            rig.line.hostSends(kPrints);
+        }
+        EXPECT_EQ(rig.run(), 0);
+        EXPECT_EQ(told, std::vector<int>{viaSetUp ? 2 : 1});
+        EXPECT_EQ(rig.line.sent, ",\x06\x06\x06");
+        pc::Regs r;
+        r.ax = 0x0041;
+        r.dx = viaSetUp ? 1 : 0;
+        rig.pc.int17(r);
+        EXPECT_TRUE(r.ah() & 0x01) << "time-out";
+    }
+}
+
 }  // namespace
 }  // namespace zemu::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "host/printer_sinks.h"
 #include "run_binary.h"
 #include "support.h"
+#include "tmux_session.h"
 
 namespace zemu::test {
 namespace {
@@ -142,9 +144,9 @@ TEST(PrinterSpool, WhatTheCommandLineNamesIsCheckedAtOnce) {
     }
 }
 
-TEST(PrinterSpool, TheDefaultFileIsMadeOnlyWhenSomethingIsPrinted) {
-    std::string dir = freshDir("default");
-    std::string path = dir + "/" + host::kDefaultPrintFile;
+TEST(PrinterSpool, AFileNotCheckedAtOnceIsMadeOnlyWhenSomethingIsPrinted) {
+    std::string dir = freshDir("lazy");
+    std::string path = dir + "/print.txt";
     {
         auto p = host::makePrinter(path, "LPT1", nullptr, false, kQuick);
     }
@@ -155,6 +157,24 @@ TEST(PrinterSpool, TheDefaultFileIsMadeOnlyWhenSomethingIsPrinted) {
         print(*p, "x");
     }
     EXPECT_EQ(slurp(path), "x");
+}
+
+// A host that prints again and again, with no printer named: nothing is
+// made in the current directory, one line says where printing went, and
+// every print is still acknowledged.
+TEST(PrinterSpool, WithoutAPrinterNamedTheHostsPrintsMakeNoFile) {
+    std::string dir = freshDir("no-printer");
+    std::string sent = tempFile("no-printer.sent", "");
+    BinaryResult r = runZemuBinary({"--headless", "--com1=exec:for i in $(seq 100); do printf '\036L\001'; done",
+                                    "--sent=" + sent, "--exit-on-eof"},
+                                   {}, 10000, dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(runProgram({"/bin/ls", "-A", dir}), "");
+    EXPECT_NE(r.err.find("zemu: LPT1: no printer"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--lpt1='|lpr'"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;  // and the program's end
+    std::string acks = slurp(sent);
+    EXPECT_EQ(std::count(acks.begin(), acks.end(), '\x06'), 200);
 }
 
 TEST(PrinterSpool, TheTerminalsPrintsReachTheNamedFileAndCommand) {

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace zemu::test {
@@ -29,8 +31,19 @@ std::string tempFile(const std::string& name, const std::string& contents) {
     return path;
 }
 
+std::string tempDirectory(const std::string& name) {
+    std::string path = tempDir() + "/" + name;
+    mkdir(path.c_str(), 0700);
+    return path;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                           int quietLimitMs) {
+                           int quietLimitMs, const std::string& cwd) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -42,6 +55,7 @@ BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vect
         close(out[0]);
         close(err[0]);
         for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         static std::string binary = ZEMU_BINARY;
         argv.push_back(binary.data());

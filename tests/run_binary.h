@@ -12,10 +12,15 @@ struct BinaryResult {
     long peakRssKb = 0;  // the most memory the process held
 };
 
-// The run is killed when it writes nothing for quietLimitMs.
+// The run is killed when it writes nothing for quietLimitMs; cwd (when
+// given) is the directory it runs in.
 BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
-                           int quietLimitMs = 30000);
+                           int quietLimitMs = 30000, const std::string& cwd = {});
 // A file in a fresh temporary directory, removed at the end of the test run.
 std::string tempFile(const std::string& name, const std::string& contents);
+// An empty directory there.
+std::string tempDirectory(const std::string& name);
+// What a file holds; empty when it cannot be read.
+std::string readFile(const std::string& path);
 
 }  // namespace zemu::test

@@ -1,7 +1,7 @@
 // Screenshots of the screen: the HTML page and the PNG image.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -11,6 +11,8 @@
 #include "host/screenshot_look.h"
 #include "host/screenshot_png.h"
 #include "pc/types.h"
+#include "png_image.h"
+#include "tiny_font.h"
 #include "run_binary.h"
 
 namespace zemu::test {
@@ -19,64 +21,6 @@ namespace {
 using host::BitmapFont;
 using host::cellLook;
 using host::cursorLines;
-
-uint32_t be32(const std::string& s, size_t at) {
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
-           uint32_t(uint8_t(s[at + 3]));
-}
-
-// A decoded PNG as written by screenshotPng: 8-bit RGB, filter 0 rows.
-struct Image {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(uint32_t x, uint32_t y) const {
-        const uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-Image decodePng(const std::string& png) {
-    Image img;
-    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-    std::string idat;
-    for (size_t at = 8; at + 12 <= png.size();) {
-        const uint32_t len = be32(png, at);
-        const std::string type = png.substr(at + 4, 4);
-        const std::string body = png.substr(at + 4, 4 + len);
-        EXPECT_EQ(be32(png, at + 8 + len), crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())))
-            << type;
-        if (type == "IHDR") {
-            img.width = be32(png, at + 8);
-            img.height = be32(png, at + 12);
-            EXPECT_EQ(png.substr(at + 16, 5), std::string("\x08\x02\x00\x00\x00", 5));
-        } else if (type == "IDAT") {
-            idat += png.substr(at + 8, len);
-        }
-        at += 12 + len;
-    }
-    uLongf rawSize = uLongf(img.height) * (uLongf(img.width) * 3 + 1);
-    std::vector<uint8_t> raw(rawSize);
-    EXPECT_EQ(uncompress(raw.data(), &rawSize, reinterpret_cast<const Bytef*>(idat.data()), uLong(idat.size())), Z_OK);
-    for (uint32_t y = 0; y < img.height; ++y) {
-        EXPECT_EQ(raw[y * (img.width * 3 + 1)], 0);
-        auto row = raw.begin() + long(y * (img.width * 3 + 1) + 1);
-        img.rgb.insert(img.rgb.end(), row, row + long(img.width * 3));
-    }
-    return img;
-}
-
-// An 8 x 4 font: glyph 0xDB is solid, 'A' has only its top-left pixel, every
-// other glyph is empty.
-BitmapFont tinyFont() {
-    BitmapFont f;
-    f.width = 8;
-    f.height = 4;
-    f.bytesPerRow = 1;
-    f.glyphs.assign(256 * 4, 0);
-    for (int y = 0; y < 4; ++y) f.glyphs[0xDB * 4 + size_t(y)] = 0xFF;
-    f.glyphs['A' * 4] = 0x80;
-    return f;
-}
 
 struct Page {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(pc::kPageBytes, 0);
@@ -178,8 +122,12 @@ TEST(ScreenshotPng, DrawsGlyphsColoursAndTheCursorAtTheFontsCellSize) {
 
 TEST(ScreenshotPng, ReadsPsfFontsOfBothVersions) {
     std::string error;
-    std::vector<uint8_t> v1 = {0x36, 0x04, 0x00, 2};
-    v1.resize(4 + 256 * 2, 0);
+    // Each font is made at its full size and its header written in: a
+    // vector grown after its first bytes trips GCC 12's array-bounds check
+    // in optimised builds.
+    std::vector<uint8_t> v1(4 + 256 * 2, 0);
+    const uint8_t header1[] = {0x36, 0x04, 0x00, 2};
+    std::copy(std::begin(header1), std::end(header1), v1.begin());
     v1[4 + 'A' * 2] = 0x81;
     auto f1 = host::parsePsfFont(v1, error);
     ASSERT_TRUE(f1) << error;
@@ -190,11 +138,10 @@ TEST(ScreenshotPng, ReadsPsfFontsOfBothVersions) {
     EXPECT_FALSE(f1->pixel('A', 1, 0));
 
     // Version 2, 10 pixels wide: two bytes a row.
-    std::vector<uint8_t> v2(32, 0);
-    const uint32_t header[] = {0x864AB572u, 0, 32, 0, 256, 2 * 3, 3, 10};
+    std::vector<uint8_t> v2(32 + 256 * 6, 0);
+    const uint32_t header2[] = {0x864AB572u, 0, 32, 0, 256, 2 * 3, 3, 10};
     for (size_t i = 0; i < 8; ++i)
-        for (size_t b = 0; b < 4; ++b) v2[i * 4 + b] = uint8_t(header[i] >> (8 * b));
-    v2.resize(32 + 256 * 6, 0);
+        for (size_t b = 0; b < 4; ++b) v2[i * 4 + b] = uint8_t(header2[i] >> (8 * b));
     v2[32 + 'B' * 6 + 2 * 2 + 1] = 0x40;  // row 2, pixel 9
     auto f2 = host::parsePsfFont(v2, error);
     ASSERT_TRUE(f2) << error;

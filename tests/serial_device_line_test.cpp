@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "host/serial_device_line.h"
+#include "pty_pair.h"
 #include "run_binary.h"
 #include "support.h"
 
@@ -20,36 +21,6 @@ namespace zemu::test {
 namespace {
 
 using host::SerialDeviceLine;
-
-struct PtyPair {
-    int master = -1, slave = -1;
-    std::string path;
-    PtyPair() {
-        char name[128];
-        openpty(&master, &slave, name, nullptr, nullptr);
-        path = name;
-    }
-    ~PtyPair() {
-        if (master >= 0) ::close(master);
-        if (slave >= 0) ::close(slave);
-    }
-    termios settings() const {
-        termios t{};
-        tcgetattr(slave, &t);
-        return t;
-    }
-    std::string farEndReads(size_t want) {
-        std::string got;
-        for (int i = 0; i < 100 && got.size() < want; ++i) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            char b[256];
-            ssize_t n = ::read(master, b, sizeof b);
-            if (n > 0) got.append(b, size_t(n));
-        }
-        return got;
-    }
-};
 
 bool sameSettings(const termios& a, const termios& b) {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&

@@ -315,6 +315,19 @@ TEST(ExitOnEof, APortNotInUseDoesNotHoldTheEndBack) {
     EXPECT_EQ(rig.endRow(1), "on one");
 }
 
+// The driver serves COM2; a byte waits in COM1's UART that nobody will
+// ever take. Scripted keys wait for quiet lines, and must not wait for it.
+TEST(ExitOnEof, AByteNobodyTakesDoesNotHoldScriptedKeysBack) {
+    Rig rig;
+    MemoryLine com2;
+    rig.pc.attachLine(2, &com2);
+    rig.line.hostSends("x");
+    rig.pc.setArguments({"/C2"});
+    rig.keyboard.type("ab");
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_EQ(com2.sent, ",ab");
+}
+
 TEST(Program, FirstByteSentIsTheStartUpString) {
     Rig rig;
     EXPECT_EQ(rig.run(), 0);

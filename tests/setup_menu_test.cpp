@@ -402,42 +402,50 @@ TEST(SetupOutput, LeavingAFileDestinationClosesItFirst) {
     }
 }
 
-TEST(SetupExtendedKeys, EachCodeActsAsACommand) {
-    struct Case {
-        uint8_t key;
-        std::string answer;
-        std::function<void(SetupRig&)> check;
-    } cases[] = {
-        {81, "", [](SetupRig& r) { EXPECT_EQ(r.t.setupCommand, 'Q'); }},      // PgDn quits
-        {113, "", [](SetupRig& r) { EXPECT_EQ(r.t.setupCommand, 'Q'); }},     // Alt-F10 ("q") quits
-        {72, "", [](SetupRig& r) { EXPECT_EQ(r.t.halfDuplex, 1); }},          // Up: half duplex
-        {80, "o\r", [](SetupRig& r) { EXPECT_EQ(r.t.portTable[1].parity, 'O'); }},  // Down: parity
-        {83, "2\r", [](SetupRig& r) { EXPECT_EQ(r.t.portTable[1].stopBits, 2); }},  // Del: stop bits
-        {79, "lpt2\r", [](SetupRig& r) { EXPECT_EQ(r.t.outputSelector, 2); }},    // End: output
-        {66, "1200\r", [](SetupRig& r) { EXPECT_EQ(r.lineAtEnd.divisor, 96); }},  // F8: baud
-        {68, "7\r", [](SetupRig& r) { EXPECT_EQ(r.t.portTable[1].dataBits, 7); }},  // F10: data bits
-        {120, "n\r", [](SetupRig& r) { EXPECT_EQ(r.t.portTable[1].handshake, 0x01); }},  // Alt-1: XON/XOFF
-    };
-    for (const auto& c : cases) {
+// A cursor key pressed in the menu must not be taken for the letter its
+// scan code spells: PgDn is 81 ("Q"), Up 72 ("H"), End 79 ("O").
+TEST(SetupExtendedKeys, NoExtendedKeyIsACommand) {
+    const PortSettings defaults{};
+    for (int k = 1; k <= 255; ++k) {
         SetupRig rig;
-        rig.keyboard.press(c.key);
-        rig.keyboard.type(c.answer + "t");  // a T after the command shows it did not quit
-        EXPECT_EQ(rig.run(), 0);
-        c.check(rig);
-        bool quits = c.key == 81 || c.key == 113;
-        EXPECT_EQ(rig.t.terminalType, quits ? 7 : 0) << int(c.key);
+        rig.keyboard.press(uint8_t(k));
+        rig.keyboard.type("t");  // carried out only if the key did not quit
+        EXPECT_EQ(rig.run(), 0) << k;
+        EXPECT_EQ(rig.t.terminalType, 0) << k;
+        EXPECT_EQ(rig.t.setupCommand, 'T') << k;
+        EXPECT_EQ(rig.t.localMode, 0) << k;
+        EXPECT_EQ(rig.t.halfDuplex, 0) << k;
+        EXPECT_EQ(rig.t.currentPort, 1) << k;
+        EXPECT_EQ(rig.t.outputSelector, 1) << k;
+        const PortSettings& p = rig.t.portTable[1];
+        EXPECT_TRUE(p.baud == defaults.baud && p.parity == defaults.parity && p.dataBits == defaults.dataBits &&
+                    p.stopBits == defaults.stopBits && p.handshake == defaults.handshake)
+            << k;
+        EXPECT_EQ(rig.endRow(9), inside("")) << "a question was asked for " << k;
     }
 }
 
-TEST(SetupExtendedKeys, InsResumesWithTheScreenRestored) {
-    Rig rig;
-    rig.line.hostSends("before set-up");
-    rig.keyboard.press(kAlt0);
-    rig.keyboard.press(82);
-    EXPECT_EQ(rig.run(), 0);
-    EXPECT_EQ(rig.endRow(1), "before set-up");
-    for (int r = 2; r <= 24; ++r) EXPECT_EQ(rig.endRow(r), "") << r;
-    EXPECT_EQ(rig.endRow(25), std::string(49, ' ') + "[press ALT 0 for SETUP/QUIT]");
+TEST(SetupExtendedKeys, InsideAnAnswerTheyTypeNothing) {
+    struct Case {
+        std::string command;
+        uint8_t key;
+        std::function<void(SetupRig&)> check;
+    } cases[] = {
+        {"p", 72, [](SetupRig& r) { EXPECT_EQ(r.t.portTable[1].parity, 'E'); }},        // Up
+        {"d", 81, [](SetupRig& r) { EXPECT_EQ(r.t.portTable[1].dataBits, 7); }},        // PgDn
+        {"b", 79, [](SetupRig& r) { EXPECT_EQ(r.lineAtEnd.divisor, 96); }},             // End
+        {"x", 16, [](SetupRig& r) { EXPECT_EQ(r.t.portTable[1].handshake, 0x01); }},    // Alt-Q
+    };
+    const char* answers[] = {"e\r", "7\r", "1200\r", "n\r"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SetupRig rig(cases[i].command);
+        rig.keyboard.press(cases[i].key);
+        rig.keyboard.type(answers[i]);
+        rig.keyboard.type("t");
+        EXPECT_EQ(rig.run(), 0) << cases[i].command;
+        cases[i].check(rig);
+        EXPECT_EQ(rig.t.terminalType, 0) << cases[i].command;
+    }
 }
 
 TEST(SetupResume, BytesReceivedMeanwhileWaitAndAreEmulatedInOrderAfter) {
@@ -484,6 +492,20 @@ TEST(SetupBinary, AltZeroInAKeyScriptShowsTheSetUpScreen) {
     EXPECT_NE(rows[10].find("COM1: Baudrate= 9600, Parity:N, Stopbits=1, Databits=8"), std::string::npos);
     EXPECT_NE(rows[11].find("Output to LPT1   DS"), std::string::npos);
     EXPECT_EQ(rows[12].rfind("╚════════════════════", 0), 0u) << rows[12];
+}
+
+TEST(SetupBinary, CursorKeysNeitherQuitNorChangeASetting) {
+    std::string keys = tempFile("setup-cursor-keys.txt", "Alt-0 PgDn Up End Down Ins Del Alt-F10 Alt-1 \"t\"");
+    BinaryResult r = runZemuBinary(
+        {"--headless", "--com1=file:/dev/null", "--keys=" + keys, "--exit-on-eof", "--dump=text"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("╔═══ SET-UP MODE ════   ANSI ══"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("║  Full Duplex,  Handshaking: XON/XOFF DTR "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("COM1: Baudrate= 9600, Parity:N, Stopbits=1, Databits=8"), std::string::npos) << r.out;
+    size_t row9 = 0;
+    for (int n = 1; n < 9; ++n) row9 = r.out.find('\n', row9) + 1;
+    EXPECT_EQ(r.out.substr(row9, r.out.find('\n', row9) - row9), "║" + std::string(57, ' ') + "║")
+        << "a question is open:\n" << r.out;
 }
 
 }  // namespace

@@ -25,11 +25,6 @@ constexpr size_t kFloodBytes = 100'000'000;
 constexpr size_t kSmallFlood = 1u << 20;
 constexpr size_t kPtyFlood = 4u << 20;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Random bytes, except that RS F @ never occurs: it would hand the rest of
 // the stream to the ANSI interpreter for good.
 void writeRandomBytes(const std::string& path, size_t n, uint64_t seed) {

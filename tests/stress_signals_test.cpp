@@ -1,8 +1,8 @@
 // SIGTERM, SIGHUP and SIGINT at random moments: while the host floods the
 // screen, with set-up mode open, while the shell escape runs. Each ends
-// the terminal the way Ctrl-Break does (exit code 255; SIGINT while the
-// shell runs is the shell's), with the user's terminal modes and the
-// serial device's settings exactly as they were.
+// the terminal the way Ctrl-Break does (exit code 255; a signal while the
+// shell runs is remembered until it ends), with the user's terminal modes
+// and the serial device's settings exactly as they were.
 // The host is a pseudo-terminal pair standing in for a serial device.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <random>
@@ -97,23 +98,71 @@ TEST(StressSignals, BreakSignalsAtRandomMomentsRestoreTerminalAndDevice) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             kill(pid, signo);
             // The shell is the user's until it ends; then the break takes
-            // effect. SIGINT is the shell's own then (its programs' Ctrl-C),
-            // so the terminal goes on until the user quits.
-            bool shellsOwn = moment == Moment::ShellEscape && signo == SIGINT;
-            if (moment == Moment::ShellEscape) w.tmux().sendKeys({"Enter"});
-            if (shellsOwn) {
-                // Set-up opens once the shell is over (row 25 keeps what it left).
-                w.tmux().sendKeys({"M-0"});
-                ASSERT_TRUE(w.tmux().waitForText("SET-UP MODE")) << w.tmux().dump();
-                w.tmux().sendKeys({"q"});
+            // effect (the shell's own Ctrl-C never reaches zemu).
+            if (moment == Moment::ShellEscape) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                EXPECT_FALSE(w.exists("exit")) << "ended while the shell ran";
+                w.tmux().sendKeys({"Enter"});
             }
-            EXPECT_EQ(w.waitForExit(30000), shellsOwn ? 0 : 255) << w.tmux().dump();
+            EXPECT_EQ(w.waitForExit(30000), 255) << w.tmux().dump();
             EXPECT_EQ(w.modesBefore(), w.modesAfter()) << "terminal modes differ";
             EXPECT_EQ(deviceSettings(host.device()), before) << "device settings differ";
             restores += 2;
         }
     }
     std::cout << "[ signals  ] " << restores << " restores checked (terminal modes and device settings)\n";
+}
+
+// Every signal whose default would end the process ends zemu as Ctrl-Break
+// does, through its end path; the faults cannot go that way, but the
+// rescue puts everything back before the process dies. Either way the
+// terminal and the serial device are exactly as they were.
+TEST(StressSignals, EverySignalThatWouldEndAProcessGivesTerminalAndDeviceBack) {
+    if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
+    const std::vector<int> breaks = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,  SIGXCPU,
+                                     SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+    const std::vector<int> faults = {SIGSEGV, SIGBUS, SIGABRT, SIGSYS, SIGTRAP};
+    std::vector<int> signals = breaks;
+    signals.insert(signals.end(), faults.begin(), faults.end());
+    for (int signo : signals) {
+        SCOPED_TRACE(strsignal(signo));
+        bool fault = std::find(faults.begin(), faults.end(), signo) != faults.end();
+        FloodingHost host;  // here it only stands for the device
+        ASSERT_FALSE(host.device().empty());
+        std::string before = deviceSettings(host.device());
+        ZemuWindow w;
+        ASSERT_TRUE(w.start({"--com1=" + host.device()}));
+        pid_t pid = w.pid();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(w.running()) << w.tmux().dump();
+        kill(pid, signo);
+        // A fault's code is the signal's; a sanitizer's report may fill the screen.
+        int code = w.waitForExit();
+        if (fault) EXPECT_NE(code, 0);
+        else EXPECT_EQ(code, 255) << w.tmux().dump();
+        EXPECT_EQ(w.modesBefore(), w.modesAfter()) << "terminal modes differ";
+        EXPECT_EQ(deviceSettings(host.device()), before) << "device settings differ";
+    }
+}
+
+// The shell escape's program has the terminal in a group of its own: the
+// Ctrl-C typed there is its own and zemu goes on after it.
+TEST(StressSignals, CtrlCTypedInTheShellIsTheShells) {
+    if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
+    ZemuWindow w;
+    std::string host = w.write("host.txt", "host text\r\n");
+    ASSERT_TRUE(w.start({"--com1=file:" + host, "--shell=echo IN THE SHELL; exec sleep 60"}));
+    ASSERT_TRUE(w.running()) << w.tmux().dump();
+    w.tmux().sendKeys({"C-M-z"});
+    ASSERT_TRUE(w.tmux().waitForText("IN THE SHELL")) << w.tmux().dump();
+    w.tmux().sendKeys({"C-c"});
+    ASSERT_TRUE(w.tmux().waitForText("host text")) << w.tmux().dump();
+    EXPECT_FALSE(w.exists("exit"));
+    w.tmux().sendKeys({"M-0"});
+    ASSERT_TRUE(w.tmux().waitForText("SET-UP MODE")) << w.tmux().dump();
+    w.tmux().sendKeys({"q"});
+    EXPECT_EQ(w.waitForExit(), 0);
+    EXPECT_EQ(w.modesBefore(), w.modesAfter());
 }
 
 }  // namespace

@@ -197,10 +197,6 @@ struct Rig {
 
 std::string bytes(std::initializer_list<int> values);
 
-// A socket listening on a port of 127.0.0.1 that the system chose (its
-// number in port); -1 when none can be made.
-int listenOnLoopback(std::string& port);
-
 // For real lines (pty, sockets, devices): waits in poll() on the line's
 // descriptor. Reads until done(received) holds, the line finishes or
 // timeoutMs passes; returns what was received.

@@ -13,8 +13,11 @@
 #include "host/connections.h"
 #include "host/tcp_line.h"
 #include "host/telnet_line.h"
+#include "loopback_listener.h"
 #include "run_binary.h"
 #include "support.h"
+#include "tmux_session.h"
+#include "zemu_window.h"
 
 namespace zemu::test {
 namespace {
@@ -25,7 +28,11 @@ constexpr int BINARY = 0, ECHO_ = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 // A listening socket on 127.0.0.1 and, once accepted, the server's end.
 class LoopbackServer {
 public:
-    LoopbackServer() : listen_(listenOnLoopback(port)) {}
+    LoopbackServer() {
+        int p = 0;
+        listen_ = listenOnLoopback(p);
+        port = std::to_string(p);
+    }
     ~LoopbackServer() {
         if (conn_ >= 0) ::close(conn_);
         ::close(listen_);
@@ -315,6 +322,35 @@ TEST(TcpLine, AHostThatIsNotThereIsAClearError) {
             EXPECT_EQ(std::string(e.what()), "cannot connect to 127.0.0.1:" + port + ": Connection refused");
         }
     }
+}
+
+// A host that never answers the connection (its queue is full, so its
+// SYNs are dropped): a break signal ends the start at once, as Ctrl-Break
+// ends the program, instead of after the connection's time-out.
+TEST(TcpLine, ABreakSignalWhileConnectingEndsTheStart) {
+    LoopbackServer full;
+    std::vector<int> fillers;
+    for (int i = 0; i < 8; ++i) {
+        int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(std::stoi(full.port)));
+        fillers.push_back(s);
+        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) continue;
+        pollfd p{s, POLLOUT, 0};
+        if (poll(&p, 1, 200) == 0) break;  // this one waits: the queue is full
+    }
+    std::string err = tempFile("connect-break.err", "");
+    for (const char* kind : {"tcp:", "telnet:"}) {
+        SCOPED_TRACE(kind);
+        std::string script = shellQuote(ZEMU_BINARY) + " --headless --com1=" + kind + "127.0.0.1:" + full.port +
+                             " --exit-on-eof 2> " + shellQuote(err) +
+                             " & p=$!; sleep 0.5; kill -TERM $p; wait $p; echo $?";
+        EXPECT_EQ(runProgram({"/bin/sh", "-c", script}), "255\n");
+        EXPECT_EQ(runProgram({"/bin/cat", err}), "zemu: interrupted while connecting to 127.0.0.1:" + full.port + "\n");
+    }
+    for (int s : fillers) ::close(s);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 #include <thread>
 
+#include "loopback_listener.h"
 #include "run_binary.h"
-#include "support.h"
 #include "tmux_session.h"
 
 namespace zemu::test {
@@ -25,7 +25,11 @@ constexpr const char* kTelnetd = "/usr/sbin/telnetd";
 // input, output and error, as inetd would start telnetd.
 class InetdForOne {
 public:
-    InetdForOne() : listen_(listenOnLoopback(port)) {}
+    InetdForOne() {
+        int p = 0;
+        listen_ = listenOnLoopback(p);
+        port = std::to_string(p);
+    }
     ~InetdForOne() {
         if (server_.joinable()) server_.join();
         if (child_ > 0) {

@@ -53,12 +53,12 @@ bool ZemuWindow::waitForFile(const std::string& name, int timeoutMs) const {
 
 bool ZemuWindow::start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     std::string cmd = ZEMU_BINARY;
-    for (const auto& a : args) cmd += " " + shellQuote(a);
     if (!env.empty()) {
-        std::string set = "env";
-        for (const auto& e : env) set += e[0] == '-' ? " -u " + shellQuote(e.substr(1)) : " " + shellQuote(e);
-        cmd = set + " " + cmd;
+        cmd = "env";
+        for (const auto& kv : env) cmd += kv[0] == '-' ? " -u " + shellQuote(kv.substr(1)) : " " + shellQuote(kv);
+        cmd += " " + std::string(ZEMU_BINARY);
     }
+    for (const auto& a : args) cmd += " " + shellQuote(a);
     write("run.sh", "cd " + shellQuote(dir_) + "\n" +
                         "stty -g > modes-before\n"
                         "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid; exec \"$@\"' zemu " + cmd + "\n" +

@@ -118,6 +118,7 @@ void store(Terminal& t, int32_t entry, std::string_view value) {
         t.macroStrings[size_t(entry)].assign(value);
     } else if (entry == 10) {
         t.macroStrings[0].assign(value);
+        t.startupStringLoaded = true;
     } else if (entry >= 11 && entry <= 255) {
         t.KeyTableDg[size_t(entry)].assign(value);
     } else if (entry >= -255 && entry <= -1) {

@@ -2,6 +2,7 @@
 // fixed meanings.
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "control/pascal_string.h"
@@ -16,6 +17,12 @@ struct KeyboardState {
     uint8_t backspaceCode = 0x7F;
     uint8_t setupKey = 129;
     PString<255> quitDefinition{std::string_view("\0q", 2)};
+    // KeyTableDg entries the host has programmed (RS 7Ch, RS U): a key the
+    // host defined sends its bytes even when they equal quitDefinition.
+    std::bitset<256> hostDefinedKeys{};
+    // Machine binding: off (--no-host-keys), the host's key programming
+    // is consumed and changes nothing.
+    bool hostKeyProgramming = true;
 
     KeyboardState();  // fills the default tables and macros
 };

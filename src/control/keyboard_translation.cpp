@@ -212,4 +212,10 @@ bool isQuitDefinition(const Terminal& t, std::string_view definition) {
     return definition == t.quitDefinition.view();
 }
 
+bool isQuitKey(const Terminal& t, uint8_t k) {
+    // Host bytes must never be able to end the user's session.
+    if (t.terminalType != 0 && t.hostDefinedKeys[k]) return false;
+    return isQuitDefinition(t, keyDefinition(t, k));
+}
+
 }  // namespace zemu

@@ -19,5 +19,8 @@ std::string_view keyDefinition(const Terminal& t, uint8_t k);
 std::string_view macroForKey(const Terminal& t, uint8_t k);
 // Only an exact match (length and every byte) ends the program.
 bool isQuitDefinition(const Terminal& t, std::string_view definition);
+// Extended key k ends the program: its definition is the quit definition,
+// and the host did not make it.
+bool isQuitKey(const Terminal& t, uint8_t k);
 
 }  // namespace zemu

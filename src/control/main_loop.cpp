@@ -68,7 +68,7 @@ void runProgram(Terminal& t) {
     placeHardwareCursor(t, 50, 25);
     con.write(kHint);
     if (t.currentPort < 1 || t.currentPort > 4 || !installSerialDriver(t, t.currentPort)) refuseAbsentPort(t);
-    sendAll(t, t.macroStrings[0]);
+    if (t.startupStringLoaded || !t.startupStringOnlyFromFile[size_t(t.currentPort)]) sendAll(t, t.macroStrings[0]);
     if (t.startInSetup) runSetupMode(t);
     mainLoop(t);
     t.pc.dosExit(0);  // not reached: the loop never ends by itself
@@ -92,9 +92,8 @@ void mainLoop(Terminal& t) {
                     if (isMacroKey(k)) {
                         sendAll(t, macroForKey(t, k));
                     } else {
-                        std::string_view def = keyDefinition(t, k);
-                        if (isQuitDefinition(t, def)) quitProgram(t);
-                        sendView(t, def);
+                        if (isQuitKey(t, k)) quitProgram(t);
+                        sendView(t, keyDefinition(t, k));
                     }
                 } else if (code == 13) {
                     sendAll(t, t.enterString);

@@ -2,6 +2,7 @@
 // run-time state of every subsystem, in one object bound to one model PC.
 // Tests make a fresh one.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "control/keyboard_state.h"
@@ -19,6 +20,11 @@ struct ControlState {
     uint8_t startInSetup = 0;
     // Machine binding: end at the first idle call once every input has ended.
     bool exitOnEof = false;
+    // Machine binding: the ports (1..4) whose host is a program or a network
+    // peer, which would take a start-up string for typed input: they get
+    // one only when a definition file sets it.
+    std::array<bool, 5> startupStringOnlyFromFile{};
+    bool startupStringLoaded = false;  // a definition file set entry 10
 };
 
 struct Terminal : ControlState,

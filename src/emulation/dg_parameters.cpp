@@ -125,10 +125,18 @@ void escKeySelector(Terminal& t, uint8_t b) {
     }
 }
 
+// The key-table entry the host may change, or none when host key
+// programming is off; the sequence is consumed either way.
+PString<3>* hostKey(Terminal& t, uint16_t entry) {
+    if (!t.hostKeyProgramming) return nullptr;
+    t.hostDefinedKeys.set(uint8_t(entry));
+    return &t.KeyTableDg[uint8_t(entry)];
+}
+
 // The state's value is the key-table entry being defined.
 void escKeyCharacter(Terminal& t, DgState entry, uint8_t b) {
     const uint8_t definition[2] = {0x1B, b};
-    t.KeyTableDg[uint8_t(entry)].assign(definition, 2);
+    if (PString<3>* key = hostKey(t, uint16_t(entry))) key->assign(definition, 2);
 }
 
 // RS 7Ch: "1" to ";" give 59 to 69 (F1 to F10 are 59 to 68), "<" to "F"
@@ -145,14 +153,14 @@ void functionKeyNumber(Terminal& t, uint8_t b) {
 }
 
 void functionKeyIgnored(Terminal& t, uint8_t) {
-    t.KeyTableDg[uint8_t(t.definedKey)].clear();
+    if (PString<3>* key = hostKey(t, t.definedKey)) key->clear();
     setDgState(t, S::FunctionKeyBytes);
 }
 
 // Up to EM; an entry holds three bytes and drops the rest.
 void functionKeyBytes(Terminal& t, uint8_t b) {
     if (b == kEm) return;
-    t.KeyTableDg[uint8_t(t.definedKey)].append(b);
+    if (PString<3>* key = hostKey(t, t.definedKey)) key->append(b);
     setDgState(t, S::FunctionKeyBytes);
 }
 

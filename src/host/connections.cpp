@@ -74,13 +74,18 @@ HostPort parseHostPort(const std::string& text, const std::string& defaultPort, 
     return hp;
 }
 
+bool typesAtAPrompt(const std::string& spec) {
+    std::string rest;
+    return startsWith(spec, "exec:", rest) || startsWith(spec, "telnet:", rest) || startsWith(spec, "tcp:", rest);
+}
+
 std::unique_ptr<pc::Line> makeConnection(const std::string& spec, const ConnectionContext& c) {
     std::string rest;
     if (startsWith(spec, "file:", rest)) return std::make_unique<FileLine>(rest);
     if (startsWith(spec, "exec:", rest)) return std::make_unique<PtyLine>(programFor(rest, c), c.notice);
     if (startsWith(spec, "telnet:", rest)) {
         HostPort hp = parseHostPort(rest, "23", "telnet");
-        int fd = connectTcp(hp.host, hp.port);
+        int fd = connectTcp(hp.host, hp.port, c.breakWatch);
         auto types = [type = c.terminalType, keys = c.keySet] {
             return telnetTerminalTypes(type ? type() : "D460", keys);
         };
@@ -88,7 +93,7 @@ std::unique_ptr<pc::Line> makeConnection(const std::string& spec, const Connecti
     }
     if (startsWith(spec, "tcp:", rest)) {
         HostPort hp = parseHostPort(rest, "", "tcp");
-        return std::make_unique<TcpLine>(hp.host, hp.port, c.notice);
+        return std::make_unique<TcpLine>(connectTcp(hp.host, hp.port, c.breakWatch), hp.host + ":" + hp.port, c.notice);
     }
     if (spec.empty()) throw std::runtime_error("a connection is missing");
     try {

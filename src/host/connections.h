@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/key_set.h"
+#include "host/signals.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host {
@@ -28,10 +29,17 @@ struct ConnectionContext {
     std::vector<std::string> environment;
     // The user's shell for a bare "exec:"; empty: $SHELL, else /bin/sh.
     std::string shell;
+    // A break signal while connecting ends the start (throws Interrupted).
+    BreakWatch breakWatch;
 };
 
 // Throws std::runtime_error with a message fit for the user.
 std::unique_ptr<pc::Line> makeConnection(const std::string& spec, const ConnectionContext& context);
+
+// A program or a network peer (exec:, telnet:, tcp:): its host reads what
+// the terminal sends first as typed at a prompt, where a stray start-up
+// "," makes the first command fail. Serial lines keep the default.
+bool typesAtAPrompt(const std::string& spec);
 
 // HOST:PORT (or [HOST]:PORT); PORT may be left out when defaultPort is given.
 struct HostPort {

@@ -1,5 +1,7 @@
 #include "host/cp437.h"
 
+#include <cstdint>
+
 namespace zemu::host {
 
 // Code page 437 as the PC's character generator draws it, control codes
@@ -64,6 +66,38 @@ int cp437FromUnicode(char32_t c) {
     for (int i = 0; i < 256; ++i)
         if (kCp437[size_t(i)] == c) return i;
     return -1;
+}
+
+int typedCp437(char32_t c) { return c == 0xA0 ? ' ' : cp437FromUnicode(c); }
+
+std::u32string fromUtf8(std::string_view text) {
+    std::u32string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = uint8_t(text[i]);
+        const size_t need = lead < 0x80 ? 0 : lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                          : lead >= 0xF0 && lead <= 0xF4 ? 3 : 4;
+        if (need == 4) {  // a continuation byte or no lead byte at all
+            ++i;
+            continue;
+        }
+        // The second byte's range rules out overlong forms and surrogates.
+        const uint8_t lo = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        const uint8_t hi = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        char32_t c = need == 0 ? lead : char32_t(lead & (0x3F >> need));
+        size_t k = 1;
+        for (; k <= need && i + k < text.size(); ++k) {
+            const auto cont = uint8_t(text[i + k]);
+            if (cont < (k == 1 ? lo : 0x80) || cont > (k == 1 ? hi : 0xBF)) break;
+            c = (c << 6) | (cont & 0x3F);
+        }
+        if (k <= need) {
+            ++i;
+            continue;
+        }
+        out += c;
+        i += need + 1;
+    }
+    return out;
 }
 
 }  // namespace zemu::host

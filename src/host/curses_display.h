@@ -24,8 +24,8 @@ class CursesDisplay : public pc::Display {
 public:
     // Reads the description of the user's terminal (TERM) on the terminal
     // at inFd/outFd; throws std::runtime_error when it cannot be used.
-    // Curses itself starts with the first frame, so that what the program
-    // reports at start-up still reaches the ordinary screen.
+    // Curses itself starts with the first frame, so that a start that
+    // fails leaves its message on the ordinary screen.
     CursesDisplay(int inFd, int outFd, bool forceMonochrome);
     ~CursesDisplay() override;
     CursesDisplay(const CursesDisplay&) = delete;

@@ -22,10 +22,14 @@ private:
 };
 
 // Records what the terminal sends on a line into a file, then passes it on.
+// A record that cannot be written stops at the first failure, which
+// finish() reports.
 class RecordingLine : public pc::Line {
 public:
     RecordingLine(pc::Line& inner, const std::string& path);
     ~RecordingLine() override;
+    // Closes the record; empty when all of it was written, else why not.
+    std::string finish();
     size_t receive(uint8_t* buf, size_t cap) override { return inner_.receive(buf, cap); }
     size_t transmit(const uint8_t* buf, size_t n) override;
     void configure(const pc::LineSettings& s) override { inner_.configure(s); }
@@ -38,8 +42,12 @@ public:
     std::string closedReason() const override { return inner_.closedReason(); }
 
 private:
+    void fail(int err);
+
     pc::Line& inner_;
+    std::string path_;
     int fd_ = -1;
+    std::string failure_;
 };
 
 }  // namespace zemu::host

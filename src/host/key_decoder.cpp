@@ -152,9 +152,7 @@ DecodedKey controlOrAscii(uint8_t b) {
 }
 
 DecodedKey unicodeCharacter(char32_t c, size_t len) {
-    // A no-break space types a space: 255 is kept for the shell escape key.
-    if (c == 0xA0) return character(' ', len);
-    int code = cp437FromUnicode(c);
+    int code = typedCp437(c);
     return code < 0 ? ignored(len) : character(uint8_t(code), len);
 }
 

@@ -32,6 +32,10 @@ inline constexpr uint8_t AltHome = 151, AltUp = 152, AltPgUp = 153, AltLeft = 15
 inline constexpr uint8_t AltLeftBracket = 26, AltRightBracket = 27, AltSemicolon = 39, AltQuote = 40,
                          AltBackquote = 41, AltBackslash = 43, AltComma = 51, AltPeriod = 52,
                          AltSlash = 53;
+// The numeric keypad's own codes, and Ctrl-PrtSc.
+inline constexpr uint8_t Pad5 = 76, CtrlPad5 = 143, CtrlPadMinus = 142, CtrlPadPlus = 144, CtrlPadSlash = 149,
+                         CtrlPadStar = 150, AltPadStar = 55, AltPadMinus = 74, AltPadPlus = 78, AltPadSlash = 164,
+                         AltPadEnter = 166, CtrlPrtSc = 114;
 // Alt-letter codes, indexed by letter - 'A'.
 inline constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};

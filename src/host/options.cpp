@@ -1,5 +1,7 @@
 #include "host/options.h"
 
+#include "emulation/emulator.h"
+
 namespace zemu::host {
 
 namespace {
@@ -7,6 +9,24 @@ bool valueOf(const std::string& arg, const std::string& name, std::string& value
     if (arg.rfind(name + "=", 0) != 0) return false;
     value = arg.substr(name.size() + 1);
     return true;
+}
+
+// The index of a terminal type name, in any case.
+std::optional<uint8_t> terminalTypeIndex(const std::string& name) {
+    for (size_t i = 0; i < terminalTypeNames.size(); ++i) {
+        std::string_view known = terminalTypeNames[i];
+        bool same = known.size() == name.size();
+        for (size_t c = 0; same && c < name.size(); ++c)
+            same = (name[c] >= 'a' && name[c] <= 'z' ? char(name[c] - 32) : name[c]) == known[c];
+        if (same) return uint8_t(i);
+    }
+    return std::nullopt;
+}
+
+std::string terminalTypeList() {
+    std::string list;
+    for (std::string_view name : terminalTypeNames) list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
 }
 }  // namespace
 
@@ -33,6 +53,10 @@ std::string oneLine(const std::string& text) {
 std::string parseOptions(int argc, const char* const* argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        if (a == "-h") {
+            o.help = true;
+            continue;
+        }
         if (a.rfind("--", 0) != 0) {
             o.programArguments.push_back(a);
             continue;
@@ -54,8 +78,14 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         if (a == "--headless") o.headless = true;
         else if (a == "--mono") o.mono = true;
         else if (a == "--exit-on-eof") o.exitOnEof = true;
+        else if (a == "--no-host-keys") o.noHostKeys = true;
         else if (a == "--help") o.help = true;
         else if (a == "--version") o.version = true;
+        else if (a == "--no-user-config") o.userDefinitionFile = false;
+        else if (valueOf(a, "--type", v)) {
+            o.terminalType = terminalTypeIndex(v);
+            if (!o.terminalType) return "zemu: " + oneLine(a) + ": the terminal types are " + terminalTypeList();
+        }
         else if (valueOf(a, "--keys", v)) {
             if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
             o.keysFile = v;
@@ -71,6 +101,16 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
             if (v != "text" && v != "cells" && v != "html" && v != "png")
                 return "zemu: " + oneLine(a) + ": --dump takes text, cells, html or png";
             o.dump = v;
+        } else if (a == "--window") {
+            o.window = true;
+        } else if (valueOf(a, "--scale", v)) {
+            if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos || std::stoi(v) < 1 ||
+                std::stoi(v) > 16)
+                return "zemu: " + oneLine(a) + ": --scale takes a whole number from 1 to 16";
+            o.scale = std::stoi(v);
+        } else if (valueOf(a, "--window-shot", v)) {
+            if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
+            o.windowShot = v;
         } else if (valueOf(a, "--dump-file", v)) {
             if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
             o.dumpFile = v;
@@ -78,11 +118,14 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
             return "zemu: unknown option " + oneLine(a) + " (try --help)";
         }
     }
+    if (o.window && o.headless) return "zemu: --window and --headless cannot be used together";
+    if (!o.window && (o.scale || !o.windowShot.empty()))
+        return std::string("zemu: ") + (o.scale ? "--scale" : "--window-shot") + " needs --window";
     return {};
 }
 
 std::string usage() {
-    return "usage: zemu [options] [DOS switches and definition files]\n"
+    return "usage: zemu [options] [/Cn] [/B=RATE] [/M] [definition files]\n"
            "  --com1=LINE .. --com4=LINE  connect a COM port to\n"
            "                                exec:COMMAND      a program (exec: alone: your shell,\n"
            "                                                  the default for COM1)\n"
@@ -90,8 +133,12 @@ std::string usage() {
            "                                tcp:HOST:PORT     a raw TCP connection\n"
            "                                /dev/ttyS0 ...    a serial device\n"
            "                                file:PATH         a capture, replayed\n"
-           "  --lpt1=DEST .. --lpt4=DEST  printer: a file (appended to) or |COMMAND;\n"
-           "                              LPT1 defaults to ./zemu-print.txt\n"
+           "  --lpt1=DEST .. --lpt4=DEST  printer: a file (appended to) or |COMMAND such as '|lpr';\n"
+           "                              without one, a port has no printer\n"
+           "  --type=TYPE                 start as ANSI, D2, D200, D210, D215, DG10, D410\n"
+           "                              or D460 (the default)\n"
+           "  --no-user-config            do not read your default definition file\n"
+           "                              ($XDG_CONFIG_HOME/zemu/zemu.def, ~/.config/zemu/zemu.def)\n"
            "  --headless                  do not use the terminal; for replays and tests\n"
            "  --key-set=unix|dasher       the keys Unix programs know (the default on exec:)\n"
            "                              or a DASHER keyboard's (on other lines)\n"
@@ -100,8 +147,16 @@ std::string usage() {
            "  --exit-on-eof               end once all input is used up\n"
            "  --dump=text|cells|html|png  print the screen at the end\n"
            "  --dump-file=PATH            write the dump to PATH instead of standard output\n"
+           "  --window                    show the screen in a desktop window of its own\n"
+           "  --scale=N                   the window's size: N times 640 x 400\n"
+           "  --window-shot=PATH          write the window's last frame to PATH as PNG at the end\n"
            "  --mono                      monochrome display adapter\n"
-           "  --shell=COMMAND             what the shell escape runs\n";
+           "  --no-host-keys              the host cannot program function keys\n"
+           "  --shell=COMMAND             what the shell escape runs\n"
+           "  --version                   print the version and end\n"
+           "  -h, --help                  print this and end\n"
+           "/C2 selects COM2, /B=19.2 sets its rate (19200); a definition file sets keys,\n"
+           "macros and line settings. See zemu(1).\n";
 }
 
 }  // namespace zemu::host

@@ -2,6 +2,7 @@
 // other argument is handed to the program's own command line.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,13 +17,19 @@ struct Options {
     bool headless = false;
     bool mono = false;
     bool exitOnEof = false;
+    bool noHostKeys = false;            // the host cannot program keys
     std::string keysFile;
     std::string sentFile;
     std::string dump;                   // "", "text", "cells", "html", "png"
     std::string dumpFile;               // empty: standard output
     std::string shell;
     std::optional<KeySet> keySet;       // unset: COM1's connection decides
+    bool window = false;                // a desktop window of its own
+    int scale = 0;                      // the window's; 0: chosen to fit
+    std::string windowShot;             // PNG of the window's last frame
     std::vector<std::string> programArguments;
+    std::optional<uint8_t> terminalType;  // --type: index into terminalTypeNames
+    bool userDefinitionFile = true;       // read the user's zemu.def first
     bool help = false;
     bool version = false;
 };

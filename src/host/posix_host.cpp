@@ -64,10 +64,11 @@ bool PosixHost::truncateFile(int id, long length) { return ::ftruncate(id, lengt
 
 bool PosixHost::closeFile(int id) { return ::close(id) == 0; }
 
-bool PosixHost::writeStandardError(const uint8_t* buf, size_t n) { return writeFile(2, buf, n) == long(n); }
+bool PosixHost::writeStandardError(const uint8_t* buf, size_t n) {
+    if (standardError) return standardError(buf, n);
+    return writeFile(2, buf, n) == long(n);
+}
 
-namespace {
-// The DOS name of the command shell, in any directory.
 bool isCommandShell(const std::string& program) {
     size_t slash = program.find_last_of("\\/:");
     std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
@@ -75,11 +76,23 @@ bool isCommandShell(const std::string& program) {
     return base == "COMMAND.COM";
 }
 
-// While a program has the user's terminal, the keys that stop or
-// interrupt it are its own, as with system(): zemu ignores them.
-constexpr int kChildKeySignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+namespace {
 
-[[noreturn]] void runInChild(const std::string& command) {
+// Makes process group pgrp the user's terminal's foreground.
+void giveTerminal(pid_t pgrp) {
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, &old);
+    tcsetpgrp(0, pgrp);
+    sigaction(SIGTTOU, &old, nullptr);
+}
+
+// The program runs in a process group of its own, in the terminal's
+// foreground: the keys that interrupt or stop it (Ctrl-C, Ctrl-\, Ctrl-Z)
+// are its own, while a signal sent to zemu stays zemu's.
+[[noreturn]] void runInChild(const std::string& command, bool foreground) {
+    setpgid(0, 0);
+    if (foreground) giveTerminal(getpid());
     for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) ::signal(s, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
@@ -95,29 +108,23 @@ constexpr int kChildKeySignals[] = {SIGINT, SIGQUIT, SIGTSTP};
     _exit(127);
 }
 
-// Makes zemu's process group the terminal's foreground again, in case the
-// program left another one there.
+// Makes zemu's process group the terminal's foreground again.
 void reclaimTerminal() {
-    if (!isatty(0) || tcgetpgrp(0) == getpgrp()) return;
-    struct sigaction ignore{}, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGTTOU, &ignore, &old);
-    tcsetpgrp(0, getpgrp());
-    sigaction(SIGTTOU, &old, nullptr);
+    if (isatty(0) && tcgetpgrp(0) != getpgrp()) giveTerminal(getpgrp());
 }
 }  // namespace
 
 bool PosixHost::execute(const std::string& program, const std::string&, const std::function<void()>& service) {
     if (!isCommandShell(program)) return false;  // the only program there is
-    struct sigaction ignore{};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction saved[3];
-    for (size_t i = 0; i < 3; ++i) sigaction(kChildKeySignals[i], &ignore, &saved[i]);
+    bool foreground = isatty(0) && tcgetpgrp(0) == getpgrp();
     pid_t pid = fork();
-    if (pid == 0) runInChild(shellCommand);
+    if (pid == 0) runInChild(shellCommand, foreground);
     int status = 0;
     bool started = pid > 0;
+    if (started) {
+        setpgid(pid, pid);  // also here: whichever of the two comes first
+        if (foreground) giveTerminal(pid);
+    }
     // Signals that arrive meanwhile wait in their pipe until the program has
     // ended; watching it here would wake service() at once, again and again.
     int signalFd = extraWaitFd;
@@ -133,14 +140,15 @@ bool PosixHost::execute(const std::string& program, const std::string&, const st
         if (WIFSTOPPED(status)) {
             // The program was stopped from the keyboard: stop with it, so the
             // user's shell sees the job stopped, and go on together later.
+            reclaimTerminal();
             ::raise(SIGSTOP);
-            ::kill(pid, SIGCONT);
+            if (foreground) giveTerminal(pid);
+            ::kill(-pid, SIGCONT);
             continue;
         }
         break;
     }
     extraWaitFd = signalFd;
-    for (size_t i = 0; i < 3; ++i) sigaction(kChildKeySignals[i], &saved[i], nullptr);
     reclaimTerminal();
     return started && !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
 }

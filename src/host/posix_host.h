@@ -1,5 +1,6 @@
 // The HostSystem of a POSIX machine: files, environment, programs, poll().
 #pragma once
+#include <functional>
 #include <string>
 
 #include "pc/peripherals.h"
@@ -25,6 +26,11 @@ public:
     std::string shellCommand;  // what "C:\COMMAND.COM" runs; empty: $SHELL or /bin/sh
     std::string ownProgram;
     int extraWaitFd = -1;      // also woken by this descriptor (signals)
+    // Where the standard error handle writes; unset: file descriptor 2.
+    std::function<bool(const uint8_t*, size_t)> standardError;
 };
+
+// The DOS name of the command shell, in any directory.
+bool isCommandShell(const std::string& program);
 
 }  // namespace zemu::host

@@ -40,6 +40,20 @@ bool writeAll(int fd, const uint8_t* data, size_t n, const std::atomic<bool>& ab
     return true;
 }
 
+// Ends a print command given up on: it and what it started, at once if it
+// will not go by itself within half a second.
+void stopCommand(pid_t pid) {
+    kill(-pid, SIGTERM);
+    for (int waited = 0; waited < 500; waited += 20) {
+        pid_t r = waitpid(pid, nullptr, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) return;
+        ::poll(nullptr, 0, 20);
+    }
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 int openForAppend(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
 }
@@ -76,10 +90,7 @@ bool FileSink::end(const std::atomic<bool>&, std::string& error) {
 
 CommandSink::~CommandSink() {
     if (pipe_ >= 0) ::close(pipe_);
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    if (pid_ > 0) stopCommand(pid_);
 }
 
 bool CommandSink::begin(std::string& error) {
@@ -101,7 +112,9 @@ bool CommandSink::begin(std::string& error) {
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A group of its own, so that giving up on it reaches what it started.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     const char* argv[] = {"/bin/sh", "-c", command_.c_str(), nullptr};
     int e = posix_spawn(&pid_, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -140,8 +153,7 @@ bool CommandSink::end(const std::atomic<bool>& abandon, std::string& error) {
             return true;
         }
         if (abandon) {  // given up on: what it did not take is reported already
-            kill(pid_, SIGTERM);
-            waitpid(pid_, &status, 0);
+            stopCommand(pid_);
             pid_ = -1;
             return true;
         }

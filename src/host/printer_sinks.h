@@ -37,12 +37,9 @@ private:
     pid_t pid_ = -1;
 };
 
-// The file that LPT1 appends to when no --lpt1 is given.
-inline constexpr const char* kDefaultPrintFile = "zemu-print.txt";
-
-// "|COMMAND" or a file path. A file named on the command line is opened
-// once now so that a mistake shows at once (throws std::runtime_error);
-// the default file is only made when something is printed.
+// "|COMMAND" or a file path. With checkNow a file is opened once now so
+// that a mistake shows at once (throws std::runtime_error); otherwise it
+// is only made when something is printed.
 std::unique_ptr<SpoolPrinter> makePrinter(const std::string& spec, const std::string& port,
                                           std::function<void(const std::string&)> notice, bool checkNow,
                                           SpoolPrinter::Timing timing = {});

@@ -3,6 +3,7 @@
 // terminal. A pause in printing ends the job: a print command then gets
 // the end of its input and runs, a file is closed until the next print.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -51,6 +52,8 @@ public:
     bool write(const uint8_t* data, size_t n) override;
     bool flush() override;
 
+    // A shorter wait for delivery at the end (a break ends zemu at once).
+    void limitEndWait(std::chrono::milliseconds most) { timing_.atEnd = std::min(timing_.atEnd, most); }
     // Bytes queued or being written now.
     size_t pendingBytes();
     // Blocks until nothing is pending and no job is open, or the time is up.

@@ -12,5 +12,8 @@ namespace zemu::host {
 // program as a short DOS name aliased to that file; every other argument,
 // switches such as /C2 included, is passed as it is.
 std::vector<std::string> bindProgramArguments(const std::vector<std::string>& args, pc::Machine& machine);
+// One line refusing the first argument that names something other than a
+// regular file or a directory for a definition file; empty when none does.
+std::string refusedDefinitionFile(const std::vector<std::string>& args);
 
 }  // namespace zemu::host

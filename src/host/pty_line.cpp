@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,14 @@ namespace zemu::host {
 namespace {
 constexpr unsigned short kRows = 24, kColumns = 80;
 constexpr cc_t kCtrlW = 0x17, kCtrlZ = 0x1A;
+constexpr long long kDrainMs = 250;
+constexpr int kLastOutputMs = 20;
+
+long long monotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
 
 // Runs in the child of forkpty: set up the environment, start the program.
 [[noreturn]] void startChild(const std::vector<char*>& argv, const PtyProgram& program) {
@@ -104,6 +113,7 @@ size_t PtyLine::receive(uint8_t* buf, size_t cap) {
     // Room for the rest of a paste switch that the read cuts in two.
     const size_t room = cap >= 2 * kPasteSwitchLength ? cap - (kPasteSwitchLength - 1) : cap;
     for (;;) {
+        if (reaped_ && monotonicMs() >= drainUntilMs_) break;
         ssize_t n = ::read(master_, buf, room);
         if (n > 0) {
             size_t got = size_t(n);
@@ -115,11 +125,25 @@ size_t PtyLine::receive(uint8_t* buf, size_t cap) {
             continue;  // nothing but switches
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) return 0;
+        if (n < 0 && errno == EAGAIN) {
+            if (!reaped_) {
+                // The program may have ended while a background job it
+                // started keeps the terminal open: the end counts, not
+                // the last holder letting go (a SIGCHLD woke the loop).
+                if (!reap(0)) return 0;
+                drainUntilMs_ = monotonicMs() + kDrainMs;
+            }
+            // Its last output may still be on its way through the terminal.
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, kLastOutputMs) > 0 && (p.revents & POLLIN)) continue;
+            break;
+        }
         // EIO: the last holder of the terminal's other side has let go.
         close(n < 0 ? errno : 0);
         return 0;
     }
+    close(0);
+    return 0;
 }
 
 size_t PtyLine::transmit(const uint8_t* buf, size_t n) {
@@ -138,14 +162,22 @@ uint8_t PtyLine::modemStatus() {
     return closed_ ? pc::ModemCts | pc::ModemDsr : pc::ModemCts | pc::ModemDsr | pc::ModemDcd;
 }
 
+bool PtyLine::reap(int waitMs) {
+    for (int waited = 0; !reaped_; waited += 10) {
+        pid_t r = waitpid(pid_, &status_, WNOHANG);
+        if (r == pid_) reaped_ = true;
+        else if (r < 0 && errno != EINTR) break;
+        else if (waited >= waitMs) break;
+        else poll(nullptr, 0, 10);
+    }
+    return reaped_;
+}
+
 void PtyLine::close(int err) {
     closed_ = true;
     // The program usually ends right after it closes the terminal.
-    int status = 0;
-    for (int i = 0; i < 20 && !reaped_; ++i) {
-        if (waitpid(pid_, &status, WNOHANG) == pid_) reaped_ = true;
-        else poll(nullptr, 0, 10);
-    }
+    reap(200);
+    int status = status_;
     if (reaped_ && WIFEXITED(status))
         reason_ = name_ + " has ended (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
     else if (reaped_ && WIFSIGNALED(status))

@@ -43,10 +43,16 @@ public:
 
 private:
     void close(int err);
+    // Collects the program's end, waiting up to waitMs for it; true once ended.
+    bool reap(int waitMs);
 
     int master_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false;
+    int status_ = 0;
+    // Once the program has ended, what it wrote is read up to this time
+    // (a job it left in the background may hold the terminal for ever).
+    long long drainUntilMs_ = 0;
     bool closed_ = false;
     std::string name_;
     std::string reason_;

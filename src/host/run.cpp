@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -24,26 +25,23 @@
 #include "host/screenshot_png.h"
 #include "host/file_line.h"
 #include "host/headless_display.h"
+#include "host/held_reports.h"
 #include "host/key_decoder.h"
 #include "host/key_set.h"
 #include "host/options.h"
+#include "host/output_writer.h"
 #include "host/posix_host.h"
 #include "host/printer_sinks.h"
 #include "host/program_arguments.h"
 #include "host/script_keyboard.h"
 #include "host/signals.h"
 #include "host/terminal_keyboard.h"
+#include "host/user_definition_file.h"
+#include "host/window/window_session.h"
 
 namespace zemu::host {
 
 namespace {
-void writeWholeFile(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), std::streamsize(data.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
-}
-
 // The path of the running binary, or empty when the system does not say.
 std::string ownExecutable() {
     char buf[4096];
@@ -51,10 +49,22 @@ std::string ownExecutable() {
     return (n > 0 && size_t(n) < sizeof buf) ? std::string(buf, size_t(n)) : std::string();
 }
 
-std::string readWholeFile(const std::string& path) {
+// A key script of any length would be typed for ever: one far beyond what
+// anybody types is refused rather than read without end (/dev/zero).
+constexpr std::streamsize kMaxKeyScript = 16 << 20;
+
+std::string readKeyScript(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read key script " + path + ": " + std::strerror(errno));
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, size_t(in.gcount()));
+        if (std::streamsize(text.size()) > kMaxKeyScript)
+            throw std::runtime_error("key script " + path + " is longer than 16 MiB");
+    }
+    if (in.bad()) throw std::runtime_error("cannot read key script " + path + ": " + std::strerror(errno));
+    return text;
 }
 }  // namespace
 
@@ -68,9 +78,17 @@ int runZemu(int argc, const char* const* argv) {
         std::fputs(usage().c_str(), stdout);
         return 0;
     }
-    bool interactive = !o.headless;
+    if (o.version) {
+        std::printf("zemu %s\n", ZEMU_VERSION);
+        return 0;
+    }
+    bool interactive = !o.headless && !o.window;
     if (interactive && (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))) {
         std::fprintf(stderr, "zemu: standard input and output must be a terminal (use --headless for replays)\n");
+        return 2;
+    }
+    if (std::string refused = refusedDefinitionFile(o.programArguments); !refused.empty()) {
+        std::fprintf(stderr, "zemu: %s\n", oneLine(refused).c_str());
         return 2;
     }
     if (!o.dumpFile.empty() && o.dump.empty()) {
@@ -87,8 +105,18 @@ int runZemu(int argc, const char* const* argv) {
         }
     }
     try {
+        // Read before the signals are caught: nothing is taken yet, so a
+        // break while it is read just ends zemu.
+        std::optional<std::string> keyScript;
+        if (!o.keysFile.empty()) keyScript = readKeyScript(o.keysFile);
         SignalEvents signals;
-        PosixHost host;
+        std::unique_ptr<window::WindowSession> win;
+        if (o.window) win = window::openWindowSession({o.scale});
+        std::unique_ptr<PosixHost> hostOwner = win ? win->makeHost() : std::make_unique<PosixHost>();
+        PosixHost& host = *hostOwner;
+        // Before the screen, so that it outlives it on every way out.
+        HeldReports reports;
+        host.standardError = [&reports](const uint8_t* data, size_t n) { return reports.standardError(data, n); };
         host.shellCommand = o.shell;
         host.extraWaitFd = signals.fd();
         std::unique_ptr<CursesDisplay> curses;
@@ -97,13 +125,18 @@ int runZemu(int argc, const char* const* argv) {
         if (interactive) {
             curses = std::make_unique<CursesDisplay>(STDIN_FILENO, STDOUT_FILENO, o.mono);
             display = curses.get();
+            reports.holdOn(*curses);
+        }
+        if (win) {
+            display = &win->display();
+            reports.holdOn(*display);
         }
         std::unique_ptr<pc::Keyboard> keyboard;
-        if (!o.keysFile.empty()) keyboard = std::make_unique<ScriptKeyboard>(readWholeFile(o.keysFile));
+        if (keyScript) keyboard = std::make_unique<ScriptKeyboard>(*keyScript);
         else if (curses)
             keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
         else keyboard = std::make_unique<NoKeyboard>();
-        SignalKeyboard keys(*keyboard, signals);
+        SignalKeyboard keys(win ? win->keyboard(*keyboard) : *keyboard, signals);
         if (curses) {
             keys.onResize = [&] { curses->resized(); };
             keys.onStop = [&] {
@@ -115,28 +148,29 @@ int runZemu(int argc, const char* const* argv) {
         }
         std::array<std::unique_ptr<pc::Line>, 5> lines;
         std::unique_ptr<RecordingLine> recorder;
-        // What printers and lines have to say goes to the standard error
-        // when there is no screen: headless, or once the screen is gone.
-        bool screenGone = !curses;
-        auto notice = [display, &screenGone](const std::string& text) {
-            if (screenGone) std::fprintf(stderr, "zemu: %s\n", oneLine(text).c_str());
-            else display->notice(text);
-        };
+        auto notice = [&reports](const std::string& text) { reports.notice(text); };
+        // A printer only where the user names one: what the host prints
+        // must never grow a file nobody asked for.
         std::array<std::unique_ptr<SpoolPrinter>, 5> printers;
         for (int n = 1; n <= 4; ++n) {
-            std::string spec = o.lpt[size_t(n)];
-            bool named = !spec.empty();
-            if (!named && n == 1) spec = kDefaultPrintFile;
-            if (!spec.empty()) printers[size_t(n)] = makePrinter(spec, "LPT" + std::to_string(n), notice, named);
+            const std::string& spec = o.lpt[size_t(n)];
+            if (!spec.empty()) printers[size_t(n)] = makePrinter(spec, "LPT" + std::to_string(n), notice, true);
         }
         pc::Machine machine(host, *display, keys);
         for (int n = 1; n <= 4; ++n) machine.attachPrinter(n, printers[size_t(n)].get());
+        machine.onNoPrinter = [&notice](int lpt) {
+            std::string n = std::to_string(lpt);
+            // Short enough for row 25 of an 80-column window.
+            notice("LPT" + n + ": no printer, nothing is printed (use --lpt" + n + "=FILE or --lpt" + n + "='|lpr')");
+        };
         machine.setMonochrome(o.mono || (curses && curses->monochrome()));
         const Terminal* running = nullptr;  // set once the terminal exists
         ConnectionContext connection;
         connection.notice = notice;
-        connection.terminalType = [&running] {
-            uint8_t type = running ? running->terminalType : 7;
+        uint8_t startType = o.terminalType.value_or(7);
+        connection.breakWatch = signals.breakWatch();
+        connection.terminalType = [&running, startType] {
+            uint8_t type = running ? running->terminalType : startType;
             return std::string(terminalTypeNames[type < terminalTypeNames.size() ? type : 7]);
         };
         // Without a COM1 connection the terminal runs the user's shell.
@@ -164,25 +198,30 @@ int runZemu(int argc, const char* const* argv) {
             }
             machine.attachLine(n, line);
         }
-        std::vector<std::string> arguments = o.programArguments;
-        // First, so that the user's definition files can change any key of it.
-        if (!keySet.file.empty()) arguments.insert(arguments.begin(), keySet.file);
-        machine.setArguments(bindProgramArguments(arguments, machine));
+        if (o.userDefinitionFile) {
+            std::string own = userDefinitionPath(), problem;
+            if (readableUserFile(own, problem)) o.programArguments.insert(o.programArguments.begin(), own);
+            else if (!problem.empty()) notice("your definition file is not read: " + problem);
+        }
+        // Before all of the user's definition files, which can change any key of it.
+        if (!keySet.file.empty()) o.programArguments.insert(o.programArguments.begin(), keySet.file);
+        machine.setArguments(bindProgramArguments(o.programArguments, machine));
         Terminal t(machine);
         running = &t;
-        // A local program would take the start-up string for typed input (a
-        // stray "," at the shell prompt); a definition file can still set one.
-        if (o.com[1].rfind("exec:", 0) == 0) t.macroStrings[0].clear();
+        t.terminalType = startType;
+        for (int n = 1; n <= 4; ++n) t.startupStringOnlyFromFile[size_t(n)] = typesAtAPrompt(o.com[size_t(n)]);
         // The program's own DOS name, in the current directory, is this binary.
         host.ownProgram = ownExecutable();
         if (!host.ownProgram.empty()) machine.setFileAlias(t.programFileName.str(), host.ownProgramFile());
         t.exitOnEof = o.exitOnEof;
+        t.hostKeyProgramming = !o.noHostKeys;
         machine.setEndWhenInputEnds(o.exitOnEof);
         std::array<uint8_t, pc::kPageBytes> snapshot{};
         pc::ScreenView shot;
         shot.page = snapshot.data();
         shot.monochrome = machine.monochrome();
         machine.onEnding = [&] {
+            if (win) machine.render();  // the window's last frame is the screen zemu ends on
             std::memcpy(snapshot.data(), machine.textPage(), snapshot.size());
             pc::Regs r;
             r.ax = 0x0300;
@@ -193,15 +232,33 @@ int runZemu(int argc, const char* const* argv) {
         };
         int code = machine.run([&] { runProgram(t); });
         if (curses) curses->end();  // the user's terminal first, then anything printed
-        screenGone = true;
+        reports.release();
+        // Ended by a break: a printer that is slow to take the rest does not hold the end.
+        if (code == 255)
+            for (auto& p : printers)
+                if (p) p->limitEndWait(std::chrono::milliseconds(300));
+        // Every output that could not be written is one line, and the run fails.
+        std::vector<std::string> failures;
+        if (recorder) failures.push_back(recorder->finish());
         std::string out;
         if (o.dump == "text") out = dumpText(snapshot.data());
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
         else if (o.dump == "html") out = screenshotHtml(shot);
         else if (o.dump == "png") out = screenshotPng(shot, *font);
-        if (!o.dumpFile.empty()) writeWholeFile(o.dumpFile, out);
-        else if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+        if (win && !o.windowShot.empty())
+            failures.push_back(writeFileAt(o.windowShot, win->lastFramePng(), signals.breakWatch()));
+        if (!o.dumpFile.empty()) failures.push_back(writeFileAt(o.dumpFile, out, signals.breakWatch()));
+        else if (!out.empty())
+            failures.push_back(writeAllTo(STDOUT_FILENO, out, "the dump to standard output", signals.breakWatch()));
+        for (const std::string& f : failures) {
+            if (f.empty()) continue;
+            std::fprintf(stderr, "zemu: %s\n", oneLine(f).c_str());
+            if (code == 0) code = 1;
+        }
         return code;
+    } catch (const Interrupted& e) {
+        std::fprintf(stderr, "zemu: %s\n", oneLine(e.what()).c_str());
+        return 255;  // as Ctrl-Break ends the program
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zemu: %s\n", oneLine(e.what()).c_str());
         return 2;

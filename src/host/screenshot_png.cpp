@@ -3,9 +3,6 @@
 #include <zlib.h>
 
 #include <stdexcept>
-#include <vector>
-
-#include "host/screenshot_look.h"
 
 namespace zemu::host {
 
@@ -20,49 +17,22 @@ void chunk(std::string& out, const char* type, const std::string& data) {
     out += body;
     put32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
-
-struct Canvas {
-    int width, height;
-    std::vector<uint8_t> rgb;
-    void set(int x, int y, uint32_t c) {
-        uint8_t* p = rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
-        p[0] = uint8_t(c >> 16);
-        p[1] = uint8_t(c >> 8);
-        p[2] = uint8_t(c);
-    }
-};
 }  // namespace
 
-std::string screenshotPng(const pc::ScreenView& v, const BitmapFont& font) {
-    const int cw = font.width, ch = font.height;
-    Canvas canvas{80 * cw, 25 * ch, {}};
-    canvas.rgb.assign(size_t(canvas.width) * size_t(canvas.height) * 3, 0);
-    const CursorLines cursor = cursorLines(v.cursorShape, ch);
-    for (int row = 0; row < 25; ++row) {
-        for (int col = 0; col < 80; ++col) {
-            const uint8_t* cell = v.page + (row * 80 + col) * 2;
-            const CellLook look = cellLook(cell[1], v.monochrome);
-            const bool isCursor = cursor.visible && row == v.cursorRow && col == v.cursorCol;
-            for (int y = 0; y < ch; ++y) {
-                bool bar = false;
-                for (int i = 0; isCursor && i < cursor.runs; ++i)
-                    bar |= y >= cursor.first[size_t(i)] && y <= cursor.last[size_t(i)];
-                const bool underline = look.underline && y == ch - 2;
-                for (int x = 0; x < cw; ++x) {
-                    // A blinking cell is drawn in its visible phase.
-                    const bool on = bar || underline || font.pixel(cell[0], x, y);
-                    canvas.set(col * cw + x, row * ch + y, on ? look.foreground : look.background);
-                }
-            }
-        }
-    }
+std::string screenshotPng(const pc::ScreenView& v, const BitmapFont& font) { return pngImage(drawScreen(v, font)); }
+
+std::string pngImage(const Picture& picture) {
     // Rows of filter byte 0 and RGB pixels, deflated.
     std::string raw;
-    raw.reserve(size_t(canvas.height) * (size_t(canvas.width) * 3 + 1));
-    for (int y = 0; y < canvas.height; ++y) {
+    raw.reserve(size_t(picture.height) * (size_t(picture.width) * 3 + 1));
+    for (int y = 0; y < picture.height; ++y) {
         raw += '\0';
-        raw.append(reinterpret_cast<const char*>(canvas.rgb.data()) + size_t(y) * size_t(canvas.width) * 3,
-                   size_t(canvas.width) * 3);
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t c = picture.at(x, y);
+            raw += char(c >> 16);
+            raw += char(c >> 8);
+            raw += char(c);
+        }
     }
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::string packed(packedSize, '\0');
@@ -73,8 +43,8 @@ std::string screenshotPng(const pc::ScreenView& v, const BitmapFont& font) {
 
     std::string png("\x89PNG\r\n\x1a\n", 8);
     std::string header;
-    put32(header, uint32_t(canvas.width));
-    put32(header, uint32_t(canvas.height));
+    put32(header, uint32_t(picture.width));
+    put32(header, uint32_t(picture.height));
     header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
     chunk(png, "IHDR", header);
     chunk(png, "IDAT", packed);

@@ -3,11 +3,14 @@
 #pragma once
 #include <string>
 
+#include "host/cell_drawing.h"
 #include "host/screenshot_font.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host {
 
 std::string screenshotPng(const pc::ScreenView& view, const BitmapFont& font);
+// Any picture as an 8-bit RGB PNG image.
+std::string pngImage(const Picture& picture);
 
 }  // namespace zemu::host

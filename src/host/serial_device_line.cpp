@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/terminal_rescue.h"
+
 namespace zemu::host {
 
 namespace {
@@ -77,6 +79,7 @@ SerialDeviceLine::SerialDeviceLine(const std::string& path, std::function<void(c
     current_.c_cc[VMIN] = 1;
     current_.c_cc[VTIME] = 0;
     if (tcsetattr(fd_, TCSANOW, &current_) != 0) fail("cannot set up " + path + ": " + std::strerror(errno));
+    armDeviceRescue(fd_, original_);
 }
 
 SerialDeviceLine::~SerialDeviceLine() {
@@ -87,6 +90,7 @@ SerialDeviceLine::~SerialDeviceLine() {
 void SerialDeviceLine::restoreDevice() {
     if (restored_ || fd_ < 0) return;
     restored_ = true;
+    disarmDeviceRescue(fd_);
     if (gone_) return;
     if (breakOn_) ioctl(fd_, TIOCCBRK);
     // Let what was sent leave at the speed it was sent with, for a while.

@@ -6,11 +6,17 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <stdexcept>
 
 namespace zemu::host {
 
 namespace {
+// Signals whose default ends the process and that nothing else handles.
+constexpr int kBreakSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM,
+                                 SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,     SIGPWR,  SIGSTKFLT};
+constexpr int kEventSignals[] = {SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE, SIGCHLD};
+
 // A handler can reach nothing but process-wide storage: the write end of
 // the pipe, set while a SignalEvents exists.
 std::atomic<int> gSignalPipe{-1};
@@ -31,7 +37,21 @@ void onSignal(int signo) {
 }
 }  // namespace
 
-SignalEvents::SignalEvents() {
+std::vector<int> SignalEvents::caughtSignals() {
+    std::vector<int> s(std::begin(kBreakSignals), std::end(kBreakSignals));
+    s.insert(s.end(), std::begin(kEventSignals), std::end(kEventSignals));
+    for (int r = SIGRTMIN; r <= SIGRTMAX; ++r) s.push_back(r);
+    return s;
+}
+
+bool SignalEvents::isBreak(int signo) {
+    if (signo >= SIGRTMIN && signo <= SIGRTMAX) return true;
+    for (int b : kBreakSignals)
+        if (b == signo) return true;
+    return false;
+}
+
+SignalEvents::SignalEvents() : caught_(caughtSignals()) {
     int p[2];
     if (::pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("cannot create the signal pipe");
     readFd_ = p[0];
@@ -44,11 +64,11 @@ SignalEvents::SignalEvents() {
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &sa, &previous_[i]);
+    for (int s : caught_) sigaction(s, &sa, &previous_[s]);
 }
 
 SignalEvents::~SignalEvents() {
-    for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    for (int s : caught_) sigaction(s, &previous_[s], nullptr);
     gSignalPipe.store(-1);
     ::close(readFd_);
     ::close(writeFd_);
@@ -63,10 +83,8 @@ SignalEvents::Pending SignalEvents::take() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         for (ssize_t i = 0; i < n; ++i) {
+            if (isBreak(buf[i])) p.breakRequested = true;
             switch (buf[i]) {
-            case SIGINT:
-            case SIGTERM:
-            case SIGHUP: p.breakRequested = true; break;
             case SIGWINCH: p.resized = true; break;
             case SIGTSTP: p.stopRequested = true; break;
             case SIGCONT: p.continued = true; break;

@@ -22,18 +22,20 @@ long long nowMs() {
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-// Returns 0 once connected, else the errno of the failure.
-int connectOne(int fd, const addrinfo* a, long long deadline) {
+// Returns 0 once connected, else the errno of the failure (EINTR: a break).
+int connectOne(int fd, const addrinfo* a, long long deadline, const BreakWatch& watch) {
     if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) return 0;
     if (errno != EINPROGRESS) return errno;
     for (;;) {
         long long left = deadline - nowMs();
         if (left <= 0) return ETIMEDOUT;
-        pollfd p{fd, POLLOUT, 0};
-        int r = ::poll(&p, 1, int(left));
+        pollfd p[2] = {{fd, POLLOUT, 0}, {watch.fd, POLLIN, 0}};
+        int r = ::poll(p, watch.fd >= 0 ? 2 : 1, int(left));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return errno;
         if (r == 0) return ETIMEDOUT;
+        if ((p[1].revents & POLLIN) && watch.fired()) return EINTR;
+        if (!p[0].revents) continue;
         int err = 0;
         socklen_t len = sizeof err;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) < 0) return errno;
@@ -42,7 +44,7 @@ int connectOne(int fd, const addrinfo* a, long long deadline) {
 }
 }  // namespace
 
-int connectTcp(const std::string& host, const std::string& port, int timeoutMs) {
+int connectTcp(const std::string& host, const std::string& port, const BreakWatch& watch, int timeoutMs) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -58,11 +60,13 @@ int connectTcp(const std::string& host, const std::string& port, int timeoutMs) 
             err = errno;
             continue;
         }
-        err = connectOne(s, a, deadline);
+        err = connectOne(s, a, deadline, watch);
         if (err == 0) fd = s;
         else ::close(s);
+        if (err == EINTR) break;
     }
     freeaddrinfo(found);
+    if (err == EINTR) throw Interrupted("interrupted while connecting to " + host + ":" + port);
     if (fd < 0) throw std::runtime_error("cannot connect to " + host + ":" + port + ": " + std::strerror(err));
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // keys go out as typed
@@ -110,8 +114,8 @@ void SocketPump::fail(int err) {
     reason_ = "connection to " + peer_ + " lost (" + std::strerror(err) + ")";
 }
 
-TcpLine::TcpLine(const std::string& host, const std::string& port, std::function<void(const std::string&)> notice)
-    : socket_(connectTcp(host, port), host + ":" + port), notice_(std::move(notice)) {}
+TcpLine::TcpLine(int socket, const std::string& peer, std::function<void(const std::string&)> notice)
+    : socket_(socket, peer), notice_(std::move(notice)) {}
 
 size_t TcpLine::receive(uint8_t* buf, size_t cap) {
     size_t n = socket_.read(buf, cap);

@@ -4,13 +4,16 @@
 #include <string>
 
 #include "host/read_pacing.h"
+#include "host/signals.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host {
 
 // A connected, non-blocking stream socket. Waits at most timeoutMs for the
-// connection; throws std::runtime_error with a message fit for the user.
-int connectTcp(const std::string& host, const std::string& port, int timeoutMs = 10000);
+// connection; throws std::runtime_error with a message fit for the user,
+// Interrupted when a break signal comes first.
+int connectTcp(const std::string& host, const std::string& port, const BreakWatch& watch = {},
+               int timeoutMs = 10000);
 
 // The byte pump of a stream socket: non-blocking reads and writes, the
 // peer's close or a failure noted once with its reason.
@@ -47,7 +50,8 @@ private:
 
 class TcpLine : public pc::Line {
 public:
-    TcpLine(const std::string& host, const std::string& port, std::function<void(const std::string&)> notice);
+    // Takes a connected socket (see connectTcp); peer names it in messages.
+    TcpLine(int socket, const std::string& peer, std::function<void(const std::string&)> notice);
     size_t receive(uint8_t* buf, size_t cap) override;
     size_t transmit(const uint8_t* buf, size_t n) override;
     uint8_t modemStatus() override;

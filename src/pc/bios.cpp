@@ -10,7 +10,7 @@ constexpr uint16_t kBiosDivisors[8] = {1047, 768, 384, 192, 96, 48, 24, 12};
 }  // namespace
 
 void Machine::int10(Regs& r) {
-    window();
+    InterruptEntry entry(*this);
     switch (r.ah()) {
     case 0x01:  // set cursor shape
         pokeWord(kBiosDataSegment, kBdaCursorShape, r.cx);
@@ -36,7 +36,7 @@ void Machine::int10(Regs& r) {
 }
 
 void Machine::int14(Regs& r) {
-    window();
+    InterruptEntry entry(*this);
     if (r.dx > 3) return;
     uint16_t base = peekWord(kBiosDataSegment, uint16_t(2 * r.dx));
     if (base == 0) {
@@ -92,11 +92,18 @@ void Machine::printerOut(int lpt, uint8_t byte) {
     }
 }
 
+void Machine::noPrinter(int lpt) {
+    if (noPrinterTold_[size_t(lpt)]) return;
+    noPrinterTold_[size_t(lpt)] = true;
+    if (onNoPrinter) onNoPrinter(lpt + 1);
+}
+
 void Machine::int17(Regs& r) {
-    window();
+    InterruptEntry entry(*this);
     if (r.dx > 3) return;
     if (!printers_[r.dx]) {
-        r.setAh(0x29);  // time-out, I/O error: no printer
+        if (r.ah() == 0x00) noPrinter(r.dx);  // a print, not a status request
+        r.setAh(0x29);                        // time-out, I/O error: no printer
         return;
     }
     switch (r.ah()) {

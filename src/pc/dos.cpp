@@ -41,6 +41,12 @@ int Machine::deviceFor(const std::string& dosName, HandleKind& kind) const {
     return -1;
 }
 
+void Machine::dosBreakCheck() {
+    // Break checking is on: DOS looks for Ctrl-Break at its file and
+    // device calls too, so a long read (a definition file) ends at once.
+    if (!ending_ && breakPending()) console_.checkBreak();
+}
+
 std::string Machine::hostPath(const std::string& dosName) const {
     std::string u = upper(dosName);
     for (const auto& [alias, path] : aliases_)
@@ -61,7 +67,8 @@ std::string Machine::hostPath(const std::string& dosName) const {
 }
 
 uint16_t Machine::dosOpen(const std::string& name, uint8_t access, uint16_t& handle) {
-    window();
+    InterruptEntry entry(*this);
+    dosBreakCheck();
     size_t slot = 5;
     while (slot < handles_.size() && handles_[slot].kind != HandleKind::Closed) ++slot;
     if (slot == handles_.size()) return DosTooManyOpenFiles;
@@ -84,7 +91,8 @@ uint16_t Machine::dosOpen(const std::string& name, uint8_t access, uint16_t& han
 }
 
 uint16_t Machine::dosWrite(uint16_t handle, const uint8_t* data, uint16_t len, uint16_t& written) {
-    window();
+    InterruptEntry entry(*this);
+    dosBreakCheck();
     written = 0;
     if (handle >= handles_.size()) return DosInvalidHandle;
     DosHandle& h = handles_[handle];
@@ -102,7 +110,10 @@ uint16_t Machine::dosWrite(uint16_t handle, const uint8_t* data, uint16_t len, u
         return DosOk;
     case HandleKind::Nul: written = len; return DosOk;
     case HandleKind::Printer:
-        if (!printers_[h.id]) return DosWriteFault;
+        if (!printers_[h.id]) {
+            noPrinter(h.id);
+            return DosWriteFault;
+        }
         for (uint16_t i = 0; i < len; ++i) printerOut(h.id, data[i]);
         written = len;
         return DosOk;
@@ -131,7 +142,8 @@ uint16_t Machine::dosWrite(uint16_t handle, const uint8_t* data, uint16_t len, u
 }
 
 uint16_t Machine::dosRead(uint16_t handle, uint8_t* buf, uint16_t len, uint16_t& got) {
-    window();
+    InterruptEntry entry(*this);
+    dosBreakCheck();
     got = 0;
     if (handle >= handles_.size()) return DosInvalidHandle;
     DosHandle& h = handles_[handle];
@@ -144,7 +156,8 @@ uint16_t Machine::dosRead(uint16_t handle, uint8_t* buf, uint16_t len, uint16_t&
 }
 
 uint16_t Machine::dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position) {
-    window();
+    InterruptEntry entry(*this);
+    dosBreakCheck();
     if (handle >= handles_.size()) return DosInvalidHandle;
     DosHandle& h = handles_[handle];
     if (h.kind == HandleKind::Closed) return DosInvalidHandle;
@@ -160,7 +173,8 @@ uint16_t Machine::dosSeek(uint16_t handle, uint8_t origin, int32_t offset, uint3
 }
 
 uint16_t Machine::dosClose(uint16_t handle) {
-    window();
+    InterruptEntry entry(*this);
+    dosBreakCheck();
     if (handle >= handles_.size() || handles_[handle].kind == HandleKind::Closed) return DosInvalidHandle;
     DosHandle h = handles_[handle];
     handles_[handle] = DosHandle{};
@@ -181,7 +195,7 @@ bool Machine::dosIsDevice(uint16_t handle) {
 }
 
 std::optional<std::string> Machine::dosEnvironment(const std::string& name) {
-    window();
+    InterruptEntry entry(*this);
     return host_.environment(name);
 }
 

@@ -202,7 +202,10 @@ void Machine::takeInput() {
             quiet = false;
             displayDirty_ = true;
         }
-        if (!u->receiveIdle()) quiet = false;
+        // A byte nobody takes (the receive interrupt is off: a port the
+        // driver does not serve, or a full ring while set-up runs) would
+        // hold scripted keys back for good.
+        if (u->receiveInterruptOn() && !u->receiveIdle()) quiet = false;
     }
     offerKeys(quiet);
 }

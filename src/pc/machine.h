@@ -59,6 +59,9 @@ public:
     void setFileAlias(const std::string& dosName, const std::string& hostPath);
     // Called once when the program starts to end (before it clears anything).
     std::function<void()> onEnding;
+    // Called the first time the program prints to a port with no printer
+    // (lpt 1..4); the BIOS reports a time-out and the bytes go nowhere.
+    std::function<void(int lpt)> onNoPrinter;
 
     // --- memory ---
     uint8_t* pointer(uint16_t segment, uint16_t offset);
@@ -153,6 +156,24 @@ private:
         RoutineFn fn;
         void* context;
     };
+    // A service entered by INT: what is due is delivered before the
+    // instruction, then the CPU clears IF (so nothing arrives while the
+    // service has the divisor latch switched in); IRET gives the caller's
+    // flag back. Services that wait for the outside world enable it again.
+    class InterruptEntry {
+    public:
+        explicit InterruptEntry(Machine& m) : m_(m), saved_(m.interruptFlag_) {
+            m.window();
+            m.interruptFlag_ = false;
+        }
+        ~InterruptEntry() { m_.interruptFlag_ = saved_; }
+        InterruptEntry(const InterruptEntry&) = delete;
+        InterruptEntry& operator=(const InterruptEntry&) = delete;
+
+    private:
+        Machine& m_;
+        bool saved_;
+    };
     enum class HandleKind : uint8_t { Closed, StdIn, StdOut, StdErr, File, Printer, Serial, Nul, Con };
     struct DosHandle {
         HandleKind kind = HandleKind::Closed;
@@ -184,6 +205,8 @@ private:
     void flushOutputs();
     bool pendingWork();
     void printerOut(int lpt, uint8_t byte);
+    void noPrinter(int lpt);
+    void dosBreakCheck();
     void serialOutWait(Uart& u);
     std::string hostPath(const std::string& dosName) const;
     int deviceFor(const std::string& dosName, HandleKind& kind) const;
@@ -200,6 +223,7 @@ private:
     std::array<std::optional<Uart>, 4> uarts_{};
     std::array<Printer*, 4> printers_{};
     std::array<std::vector<uint8_t>, 4> printBuffers_{};
+    std::array<bool, 4> noPrinterTold_{};
     std::vector<Routine> routines_;
     FarPtr endHandler_{};
     std::array<DosHandle, 20> handles_{};

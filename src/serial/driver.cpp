@@ -123,9 +123,10 @@ void initSerialPort(Terminal& t, int port) {
     r.ax = biosInitByte(t.portTable[size_t(index)]);
     r.dx = uint16_t(index - 1);
     t.pc.int14(r);
-    programUnnamedSpeed(t, t.portTable[size_t(index)].baud);
-
+    // Off before the divisor latch is switched in: the receive handler
+    // would read the divisor instead of a waiting byte.
     t.pc.cli();
+    programUnnamedSpeed(t, t.portTable[size_t(index)].baud);
     t.pc.outb(uint16_t(t.uartBase + 1), IerReceiveOnly);
     t.receiveHeld = false;
     t.pc.outb(uint16_t(t.uartBase + 4), McrDtrRtsOut2);

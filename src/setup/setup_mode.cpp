@@ -258,7 +258,11 @@ void runSetupMode(Terminal& t) {
         con.write("option? ");
         // Received bytes wait in the ring meanwhile.
         while (!con.keyWaiting()) idleStep(t);
-        t.setupCommand = upperCase(con.readKey());
+        uint8_t key = con.readKey();
+        // An extended key's second code is no command: taken as one, PgDn
+        // (81, "Q") would end the session and Up (72, "H") switch duplex.
+        if (key == 0) con.readKey();
+        t.setupCommand = upperCase(key);
         if (t.setupCommand == 'R') break;
         notice = runCommand(t, t.setupCommand);
     }

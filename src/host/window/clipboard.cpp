@@ -1,0 +1,64 @@
+#include "host/window/clipboard.h"
+
+#include <SDL_clipboard.h>
+#include <SDL_stdinc.h>
+
+#include "host/cp437.h"
+
+namespace zemu::host::window {
+
+std::string selectionText(const uint8_t* page, const Selection& s) {
+    std::string out;
+    const int first = s.first(), last = s.last();
+    for (int row = first / 80; row <= last / 80; ++row) {
+        const int from = row == first / 80 ? first % 80 : 0;
+        const int to = row == last / 80 ? last % 80 : 79;
+        std::string line;
+        size_t kept = 0;  // bytes up to the last character that is not a blank
+        for (int col = from; col <= to; ++col) {
+            const uint8_t code = page[size_t(row * 80 + col) * 2];
+            line += utf8(kCp437[code]);
+            if (code != ' ' && code != 0) kept = line.size();
+        }
+        line.resize(kept);
+        out += line;
+        if (row < last / 80) out += '\n';
+    }
+    return out;
+}
+
+std::string pasteCodes(std::string_view text) {
+    std::string out;
+    char32_t previous = 0;
+    for (char32_t c : fromUtf8(text)) {
+        if (c == '\n' && previous == '\r') {
+            previous = c;
+            continue;
+        }
+        previous = c;
+        if (c == '\r' || c == '\n') {
+            out += char(13);
+        } else if (c == '\t') {
+            out += char(9);
+        } else if (c >= 0x20 && c != 0x7F) {
+            const int code = typedCp437(c);
+            // The glyphs of control codes stay glyphs: they would press keys.
+            if (code >= 0x20 && code != 0x7F) out += char(code);
+        }
+    }
+    return out;
+}
+
+void copyToDesktop(const std::string& text) {
+    SDL_SetClipboardText(text.c_str());
+    SDL_SetPrimarySelectionText(text.c_str());
+}
+
+std::string desktopText(bool primary) {
+    char* t = primary ? SDL_GetPrimarySelectionText() : SDL_GetClipboardText();
+    std::string out = t ? t : "";
+    SDL_free(t);
+    return out;
+}
+
+}  // namespace zemu::host::window
