@@ -21,9 +21,9 @@ std::string terminalDescriptionName(bool ansi, KeySet keys) {
 }
 
 std::vector<std::string> telnetTerminalTypes(const std::string& typeName, KeySet keys) {
-    // Debian's ncurses-term has a DG-mode entry for each but the DG10, whose
-    // nearest is the D210's: the D410/D460 one adds commands (hpa, vpa) that
-    // a D200-class screen does without.
+    // Debian's ncurses-term has a DG-mode entry for each type but the DG10.
+    // For it the D210's: the D410/D460 entry adds commands (hpa, vpa, the
+    // RS F set-up of is2) that the interpreter does not carry out as meant.
     static constexpr std::pair<const char*, const char*> kDgMode[] = {
         {"D2", "D2-DG"},     {"D200", "D200-DG"}, {"D210", "D210-DG"}, {"D215", "D215-DG"},
         {"DG10", "D210-DG"}, {"D410", "D410-DG"}, {"D460", "D460-DG"},
