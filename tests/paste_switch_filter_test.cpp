@@ -51,7 +51,7 @@ TEST(PasteSwitchFilter, FindsASwitchBegunAtTheEnd) {
 
 TEST(PasteSwitchFilter, AProgramsSwitchesNeverReachTheTerminalEvenWhenAReadCutsThem) {
     // What nano writes at the start and after it has left the screen, and a
-    // switch that a read of 20 bytes would cut after its ESC.
+    // switch that a read of 16 bytes cuts after "ESC [ ? 2".
     auto line = host::makeConnection(
         "exec:stty -echo; printf '\\033[?2004hnano\\033[?2004l'; sleep 0.3; printf '0123456789ab\\033[?2004lXYZ.'",
         {});
@@ -59,7 +59,7 @@ TEST(PasteSwitchFilter, AProgramsSwitchesNeverReachTheTerminalEvenWhenAReadCutsT
     EXPECT_EQ(got.substr(got.find("nano")), "nano");
     got.clear();
     for (int i = 0; i < 100 && got.find('.') == std::string::npos; ++i) {
-        uint8_t buf[20];
+        uint8_t buf[16];
         got.append(reinterpret_cast<char*>(buf), line->receive(buf, sizeof buf));
         pollfd p{line->pollFd(), POLLIN, 0};
         poll(&p, 1, 50);

@@ -16,17 +16,24 @@ bool isSwitch(const uint8_t* p) {
 }  // namespace
 
 size_t removePasteSwitches(uint8_t* data, size_t n) {
-    const uint8_t* esc = static_cast<const uint8_t*>(std::memchr(data, kEsc, n));
-    if (!esc) return n;  // the usual case: nothing to look at
-    size_t out = size_t(esc - data);
-    for (size_t in = out; in < n;) {
-        if (data[in] == kEsc && n - in >= kPasteSwitchLength && isSwitch(data + in)) {
-            in += kPasteSwitchLength;
+    // Bytes before `in` are dealt with, `out` of them kept; the text between
+    // two switches moves down in one piece, and output without a switch is
+    // only looked at.
+    size_t out = 0, in = 0;
+    for (size_t at = 0; at < n;) {
+        const void* esc = std::memchr(data + at, kEsc, n - at);
+        if (!esc) break;
+        at = size_t(static_cast<const uint8_t*>(esc) - data);
+        if (n - at < kPasteSwitchLength || !isSwitch(data + at)) {
+            ++at;
             continue;
         }
-        data[out++] = data[in++];
+        if (out != in) std::memmove(data + out, data + in, at - in);
+        out += at - in;
+        in = at = at + kPasteSwitchLength;
     }
-    return out;
+    if (out != in) std::memmove(data + out, data + in, n - in);
+    return out + (n - in);
 }
 
 size_t pasteSwitchBegunAtEnd(const uint8_t* data, size_t n) {

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -110,20 +111,28 @@ PtyLine::~PtyLine() {
 
 size_t PtyLine::receive(uint8_t* buf, size_t cap) {
     if (closed_) return 0;
-    // Room for the rest of a paste switch that the read cuts in two.
-    const size_t room = cap >= 2 * kPasteSwitchLength ? cap - (kPasteSwitchLength - 1) : cap;
     for (;;) {
-        if (reaped_ && monotonicMs() >= drainUntilMs_) break;
-        ssize_t n = ::read(master_, buf, room);
+        // A paste switch the last read cut in two comes first, with its rest.
+        size_t got = std::min(carried_, cap);
+        std::memcpy(buf, carry_.data(), got);
+        carried_ -= got;
+        std::memmove(carry_.data(), carry_.data() + got, carried_);
+        if (got == cap) return got;
+        ssize_t n = reaped_ && monotonicMs() >= drainUntilMs_ ? 0 : ::read(master_, buf + got, cap - got);
         if (n > 0) {
-            size_t got = size_t(n);
-            if (size_t begun = pasteSwitchBegunAtEnd(buf, got); begun && room < cap) {
-                ssize_t more = ::read(master_, buf + got, kPasteSwitchLength - begun);
-                if (more > 0) got += size_t(more);
+            got += size_t(n);
+            // Held back only while the rest is already waiting: nothing is
+            // kept from the screen for later.
+            if (size_t begun = pasteSwitchBegunAtEnd(buf, got); begun && inputWaiting()) {
+                got -= begun;
+                std::memcpy(carry_.data(), buf + got, begun);
+                carried_ = begun;
             }
             if (size_t kept = removePasteSwitches(buf, got)) return kept;
-            continue;  // nothing but switches
+            continue;  // nothing but switches, or a switch begun
         }
+        if (got) return got;
+        if (reaped_ && monotonicMs() >= drainUntilMs_) break;
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             if (!reaped_) {
@@ -144,6 +153,11 @@ size_t PtyLine::receive(uint8_t* buf, size_t cap) {
     }
     close(0);
     return 0;
+}
+
+bool PtyLine::inputWaiting() const {
+    pollfd p{master_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 size_t PtyLine::transmit(const uint8_t* buf, size_t n) {

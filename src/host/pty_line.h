@@ -2,11 +2,13 @@
 #pragma once
 #include <sys/types.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/key_set.h"
+#include "host/paste_switch_filter.h"
 #include "host/read_pacing.h"
 #include "pc/peripherals.h"
 
@@ -43,6 +45,7 @@ public:
 
 private:
     void close(int err);
+    bool inputWaiting() const;
     // Collects the program's end, waiting up to waitMs for it; true once ended.
     bool reap(int waitMs);
 
@@ -53,6 +56,8 @@ private:
     // Once the program has ended, what it wrote is read up to this time
     // (a job it left in the background may hold the terminal for ever).
     long long drainUntilMs_ = 0;
+    std::array<uint8_t, kPasteSwitchLength> carry_{};  // a paste switch begun, its rest waiting
+    size_t carried_ = 0;
     bool closed_ = false;
     std::string name_;
     std::string reason_;
