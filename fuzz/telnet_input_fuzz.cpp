@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int notices = 0;
     std::string got;
     {
-        zemu::host::TelnetLine line(fds[0], "fuzz", [&](const std::string&) { ++notices; }, [] { return "D460"; });
+        zemu::host::TelnetLine line(fds[0], "fuzz", [&](const std::string&) { ++notices; }, [] { return std::vector<std::string>{"D460"}; });
         // The socket buffer holds every input the fuzzer makes (max_len).
         require(write(server, wire.data(), wire.size()) == ssize_t(wire.size()), "short write to the socket");
         shutdown(server, SHUT_WR);

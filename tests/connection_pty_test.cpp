@@ -131,18 +131,39 @@ TEST(PtyConnection, LineFeedsReachTheTerminalUntranslated) {
     EXPECT_EQ(got.substr(got.find('a')), "a\nb\x10\n\nc");
 }
 
-TEST(PtyConnection, TheDriverExpandsTabsAndLeavesTheCursorKeysToThePrograms) {
-    // The tab ruler stops only at column 80, LF also returns the carriage,
-    // and the DASHER keys Up and Down send Ctrl-W and Ctrl-Z.
-    auto line = makeConnection("exec:stty -a | tr ';' '\\n' | grep -E 'susp|werase'; stty -a | grep -oE ' tab3| onlret'; "
-                               "printf 'ab\\tc\\n1234567\\td\\tend\\n'",
-                               {});
-    std::string got = readLineFor(*line, "end\n");
-    EXPECT_NE(got.find("susp = <undef>"), std::string::npos) << got;
-    EXPECT_NE(got.find("werase = <undef>"), std::string::npos) << got;
-    EXPECT_NE(got.find(" onlret"), std::string::npos) << got;
-    EXPECT_NE(got.find(" tab3"), std::string::npos) << got;
-    EXPECT_NE(got.find("\nab      c\n1234567 d       end\n"), std::string::npos) << got;
+TEST(PtyConnection, TheDriverExpandsTabsAndSuspendAndWordEraseFollowTheKeySet) {
+    // The tab ruler stops only at column 80 and LF also returns the
+    // carriage. The DASHER keys Up and Down send Ctrl-W and Ctrl-Z, so with
+    // them the driver has no word erase and no suspend; the Unix keys give
+    // both back.
+    struct Case {
+        host::KeySet keys;
+        const char* type;
+        const char* term;
+        const char* susp;
+        const char* werase;
+    } cases[] = {
+        {host::KeySet::Dasher, "D460", "zemu", "<undef>", "<undef>"},
+        {host::KeySet::Unix, "D460", "zemu-unix", "^Z", "^W"},
+        {host::KeySet::Dasher, "ANSI", "zemu-ansi", "<undef>", "<undef>"},
+        {host::KeySet::Unix, "ANSI", "zemu-ansi-unix", "^Z", "^W"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        ConnectionContext context;
+        context.keySet = c.keys;
+        context.terminalType = [&] { return std::string(c.type); };
+        auto line = makeConnection("exec:echo \"T=$TERM\"; stty -a | tr ';' '\\n' | grep -E 'susp|werase'; "
+                                   "stty -a | grep -oE ' tab3| onlret'; printf 'ab\\tc\\n1234567\\td\\tend\\n'",
+                                   context);
+        std::string got = readLineFor(*line, "end\n");
+        EXPECT_NE(got.find(std::string("T=") + c.term + "\n"), std::string::npos) << got;
+        EXPECT_NE(got.find(std::string("susp = ") + c.susp), std::string::npos) << got;
+        EXPECT_NE(got.find(std::string("werase = ") + c.werase), std::string::npos) << got;
+        EXPECT_NE(got.find(" onlret"), std::string::npos) << got;
+        EXPECT_NE(got.find(" tab3"), std::string::npos) << got;
+        EXPECT_NE(got.find("\nab      c\n1234567 d       end\n"), std::string::npos) << got;
+    }
 }
 
 TEST(PtyConnection, TheStartUpStringIsNotTypedIntoALocalProgram) {

@@ -55,6 +55,8 @@ TEST(FaultBadInput, EveryRefusedArgumentGivesOneLineNamingIt) {
         {absoluteFifo, absoluteFifo + " is not a regular file"},
         {relativeFifo, relativeFifo + " is not a regular file"},
         {"--keys=" + hugeKeys, hugeKeys + " is longer than 16 MiB"},
+        {"--key-set=emacs", "--key-set=emacs"},
+        {"--key-set=", "--key-set="},
     };
     for (const auto& c : cases) {
         BinaryResult r = runZemuBinary({"--headless", "--com1=file:" + cap, "--exit-on-eof", c.arg}, {}, 10000);

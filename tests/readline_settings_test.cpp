@@ -53,29 +53,52 @@ TEST(ReadlineSettings, ReadTheUsersOwnFileAsReadlineWouldOrStayOutOfTheWay) {
     EXPECT_NE(contents(ZEMU_READLINE_DIR "/home.inputrc").find("\n$include ~/.inputrc\n"), std::string::npos);
 }
 
-TEST(ReadlineSettings, BashKeepsTheUsersSettingsAndGetsOurs) {
+TEST(ReadlineSettings, BashKeepsTheUsersSettingsAndGetsOursForEachKeySet) {
     if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
     ScopedEnv h("HOME", makeHome("home-bash", "set bell-style visible\n\"\\C-t\": kill-line\n"));
     ScopedEnv i("INPUTRC", std::nullopt);
-    auto line = host::makeConnection("exec:/bin/bash --norc --noprofile -i", {});
-    ASSERT_TRUE(writeLineAll(*line,
-                             "bind -v | grep -E 'bracketed|bell-style'; "
-                             "for f in previous-history next-history backward-char beginning-of-line kill-line; "
-                             "do bind -q $f; done; exit\r"));
-    std::string got = readLineUntil(*line, [](const std::string&) { return false; });
-    EXPECT_NE(got.find("set enable-bracketed-paste off"), std::string::npos) << got;
-    EXPECT_NE(got.find("set bell-style visible"), std::string::npos) << got;
-    struct {
+    struct Binding {
         const char* command;
         const char* key;
-    } bound[] = {{"previous-history", "\"\\C-w\""},  {"next-history", "\"\\C-z\""},
-                 {"backward-char", "\"\\C-y\""},     {"beginning-of-line", "\"\\C-h\""},
-                 {"kill-line", "\"\\C-t\""}};  // the user's own
-    for (const auto& b : bound) {
-        size_t at = got.find(std::string(b.command) + " can be invoked via");
-        ASSERT_NE(at, std::string::npos) << b.command << "\n" << got;
-        std::string said = got.substr(at, got.find('\n', at) - at);
-        EXPECT_NE(said.find(b.key), std::string::npos) << said;
+    };
+    struct Case {
+        host::KeySet keys;
+        const char* type;
+        std::vector<Binding> bound, notBound;
+    } cases[] = {
+        {host::KeySet::Dasher, "D460",
+         {{"previous-history", "\"\\C-w\""}, {"next-history", "\"\\C-z\""}, {"backward-char", "\"\\C-y\""},
+          {"beginning-of-line", "\"\\C-h\""}, {"kill-line", "\"\\C-t\""}},  // the user's own
+         {}},
+        {host::KeySet::Unix, "D460",
+         {{"previous-history", "\"\\C-^PA\""}, {"next-history", "\"\\C-^PB\""},
+          {"forward-char", "\"\\C-^PC\""}, {"backward-char", "\"\\C-^PD\""},
+          {"beginning-of-line", "\"\\C-^PF\""}, {"end-of-line", "\"\\C-^P4\""},
+          {"delete-char", "\"\\C-^P3\""}, {"kill-line", "\"\\C-t\""}},
+         {{"forward-char", "\"\\C-x"}, {"previous-history", "\"\\C-w\""}}},
+        {host::KeySet::Unix, "ANSI",
+         {{"previous-history", "[A\""}, {"kill-line", "\"\\C-t\""}},  // ESC [ A, as readline has it
+         {{"forward-char", "\"\\C-x"}, {"previous-history", "\"\\C-w\""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + std::string(c.keys == host::KeySet::Unix ? " unix" : " dasher"));
+        host::ConnectionContext context;
+        context.keySet = c.keys;
+        context.terminalType = [&] { return std::string(c.type); };
+        auto line = host::makeConnection("exec:/bin/bash --norc --noprofile -i", context);
+        ASSERT_TRUE(writeLineAll(*line,
+                                 "bind -v | grep -E 'bracketed|bell-style'; "
+                                 "for f in previous-history next-history forward-char backward-char beginning-of-line "
+                                 "end-of-line delete-char kill-line; do bind -q $f; done; exit\r"));
+        std::string got = readLineUntil(*line, [](const std::string&) { return false; });
+        EXPECT_NE(got.find("set enable-bracketed-paste off"), std::string::npos) << got;
+        EXPECT_NE(got.find("set bell-style visible"), std::string::npos) << got;
+        auto said = [&](const char* command) {
+            size_t at = got.find(std::string(command) + " can be invoked via");
+            return at == std::string::npos ? std::string() : got.substr(at, got.find('\n', at) - at);
+        };
+        for (const Binding& b : c.bound) EXPECT_NE(said(b.command).find(b.key), std::string::npos) << b.command << "\n" << got;
+        for (const Binding& b : c.notBound) EXPECT_EQ(said(b.command).find(b.key), std::string::npos) << b.command;
     }
 }
 

@@ -37,6 +37,8 @@ TEST(SessionEnvironment, CharacterSetAndManualPagesFitTheTerminal) {
         {"the user's pagers", "C", unset, unset, "most", unset, "0", "zemu", "C= G=0 M=most"},
         {"PAGER set", "C", unset, unset, unset, "more", unset, "zemu", "C= G=1 M="},
         {"the ANSI entry has renditions", "C.UTF-8", unset, unset, unset, unset, unset, "zemu-ansi", "C=C G= M="},
+        {"the DASHER entry with Unix keys", "C", unset, unset, unset, unset, unset, "zemu-unix", "C= G=1 M=%L"},
+        {"the ANSI entry with Unix keys", "C", unset, unset, unset, unset, unset, "zemu-ansi-unix", "C= G= M="},
     };
     // %L: the manual pager, when there is a less to be it.
     const std::string less = access("/usr/bin/less", X_OK) == 0 || access("/bin/less", X_OK) == 0 ? "less -+R" : "";

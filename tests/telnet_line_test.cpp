@@ -1,13 +1,13 @@
 // Telnet connections against a small loopback telnet server of the test's
 // own, which speaks the protocol byte by byte.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
 #include <thread>
 
 #include "host/connections.h"
@@ -52,8 +52,11 @@ public:
     // Reads what the client sent, serving the client's line meanwhile,
     // until want has been seen; everything the line delivered is kept.
     bool expect(pc::Line& line, const std::string& want, int timeoutMs = 3000) {
+        return expect(line, [&](const std::string& got) { return got.find(want) != std::string::npos; }, timeoutMs);
+    }
+    bool expect(pc::Line& line, const std::function<bool(const std::string&)>& done, int timeoutMs = 3000) {
         for (int waited = 0; waited < timeoutMs; waited += 20) {
-            if (fromClient.find(want) != std::string::npos) return true;
+            if (done(fromClient)) return true;
             char buf[4096];
             pollfd p{conn_, POLLIN, 0};
             if (::poll(&p, 1, 20) > 0) {
@@ -63,7 +66,7 @@ public:
             uint8_t b[4096];
             if (size_t n = line.receive(b, sizeof b)) toTerminal.append(reinterpret_cast<char*>(b), n);
         }
-        return fromClient.find(want) != std::string::npos;
+        return done(fromClient);
     }
     std::string port;
     std::string fromClient;   // everything the client sent
@@ -79,8 +82,9 @@ struct TelnetRig {
     std::string type = "D460";
     std::vector<std::string> notices;
     std::unique_ptr<pc::Line> line;
-    TelnetRig() {
+    explicit TelnetRig(host::KeySet keys = host::KeySet::Dasher) {
         host::ConnectionContext c;
+        c.keySet = keys;
         c.terminalType = [this] { return type; };
         c.notice = [this](const std::string& s) { notices.push_back(s); };
         line = host::makeConnection("telnet:127.0.0.1:" + server.port, c);
@@ -102,13 +106,60 @@ TEST(TelnetLine, OffersBinarySgaEchoTerminalTypeAndWindowSize) {
     EXPECT_TRUE(r.server.expect(*r.line, bytes({IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE})));
 }
 
-TEST(TelnetLine, TerminalTypeIsTheOneEmulatedWhenAsked) {
+std::string ttypeIs(const std::string& name) { return bytes({IAC, SB, TTYPE, 0}) + name + bytes({IAC, SE}); }
+
+// The names of the client's TTYPE IS answers, in order.
+std::vector<std::string> ttypeAnswers(const std::string& fromClient) {
+    std::vector<std::string> names;
+    const std::string is = bytes({IAC, SB, TTYPE, 0});
+    for (size_t at = fromClient.find(is); at != std::string::npos; at = fromClient.find(is, at + 1)) {
+        size_t end = fromClient.find(bytes({IAC, SE}), at);
+        if (end == std::string::npos) break;
+        names.push_back(fromClient.substr(at + is.size(), end - at - is.size()));
+    }
+    return names;
+}
+
+// A server that cycles (RFC 1091) asks again until it sees a name twice;
+// asked once more, the client starts the list again.
+TEST(TelnetLine, TerminalTypesAreOfferedInTurnTheLastTwiceThenAgainFromTheTop) {
+    struct Case {
+        std::string type;
+        host::KeySet keys;
+        std::string first, then;
+    } cases[] = {
+        {"D460", host::KeySet::Dasher, "ZEMU", "D460-DG"},
+        {"D410", host::KeySet::Dasher, "ZEMU", "D410-DG"},
+        {"DG10", host::KeySet::Dasher, "ZEMU", "D210-DG"},
+        {"D215", host::KeySet::Dasher, "ZEMU", "D215-DG"},
+        {"D210", host::KeySet::Dasher, "ZEMU", "D210-DG"},
+        {"D200", host::KeySet::Dasher, "ZEMU", "D200-DG"},
+        {"D2", host::KeySet::Dasher, "ZEMU", "D2-DG"},
+        {"ANSI", host::KeySet::Dasher, "ZEMU-ANSI", "ANSI"},
+        {"D460", host::KeySet::Unix, "ZEMU-UNIX", "D460-DG"},
+        {"ANSI", host::KeySet::Unix, "ZEMU-ANSI-UNIX", "ANSI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        TelnetRig r(c.keys);
+        r.type = c.type;
+        r.server.send(bytes({IAC, DO, TTYPE}));
+        const std::vector<std::string> want = {c.first, c.then, c.then, c.first, c.then};
+        for (size_t asked = 1; asked <= want.size(); ++asked) {
+            r.server.send(bytes({IAC, SB, TTYPE, 1, IAC, SE}));  // one question at a time
+            ASSERT_TRUE(r.server.expect(*r.line, [&](const std::string& got) { return ttypeAnswers(got).size() >= asked; }));
+        }
+        EXPECT_EQ(ttypeAnswers(r.server.fromClient), want);
+    }
+}
+
+TEST(TelnetLine, TerminalTypeFollowsTheTypeEmulatedWhenAsked) {
     TelnetRig r;
     r.server.send(bytes({IAC, DO, TTYPE, IAC, SB, TTYPE, 1, IAC, SE}));
-    EXPECT_TRUE(r.server.expect(*r.line, bytes({IAC, SB, TTYPE, 0}) + "D460" + bytes({IAC, SE})));
+    EXPECT_TRUE(r.server.expect(*r.line, ttypeIs("ZEMU")));
     r.type = "ANSI";
     r.server.send(bytes({IAC, SB, TTYPE, 1, IAC, SE}));
-    EXPECT_TRUE(r.server.expect(*r.line, bytes({IAC, SB, TTYPE, 0}) + "ANSI" + bytes({IAC, SE})));
+    EXPECT_TRUE(r.server.expect(*r.line, ttypeIs("ANSI")));
 }
 
 TEST(TelnetLine, BinaryDataPassesUnchangedWithIacEscapedOnTheWire) {
@@ -155,9 +206,8 @@ TEST(TelnetLine, TheBinaryAnswersWithItsTerminalTypeAndShowsTheHostsText) {
     std::thread host([&] {
         server.accept();
         server.send(bytes({IAC, DO, TTYPE, IAC, SB, TTYPE, 1, IAC, SE}));
-        std::string want = bytes({IAC, SB, TTYPE, 0}) + "D460" + bytes({IAC, SE});
         test::MemoryLine unused;
-        if (server.expect(unused, want, 5000)) sawType = "D460";
+        if (server.expect(unused, ttypeIs("ZEMU"), 5000)) sawType = "ZEMU";
         server.send("Hello from telnet\r\n" + bytes({IAC, IAC}));
         server.hangUp();
     });
@@ -165,8 +215,77 @@ TEST(TelnetLine, TheBinaryAnswersWithItsTerminalTypeAndShowsTheHostsText) {
         {"--headless", "--com1=telnet:127.0.0.1:" + server.port, "--exit-on-eof", "--dump=text"});
     host.join();
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(sawType, "D460");
+    EXPECT_EQ(sawType, "ZEMU");
     EXPECT_NE(r.out.find("Hello from telnet\n"), std::string::npos) << r.out;
+}
+
+// Whether the host's terminal database has an entry: the system's
+// directories, and one more where zemu's entries are "installed".
+bool hostKnows(const std::string& name, const std::string& extraDir) {
+    for (std::string dir : {extraDir, std::string("/etc/terminfo"), std::string("/lib/terminfo"),
+                            std::string("/usr/share/terminfo")}) {
+        if (!dir.empty() && access((dir + "/" + name.substr(0, 1) + "/" + name).c_str(), R_OK) == 0) return true;
+    }
+    return false;
+}
+
+// A server that picks the terminal type as BSD telnetd does: it asks until
+// a name is one its database has or the list has ended (the same name
+// twice), then asks once more so that the client is back at the top, and
+// takes the first name when none was known. It tells the client its TERM.
+void cyclingTelnetServer(LoopbackServer& server, const std::string& extraDir) {
+    server.accept();
+    test::MemoryLine unused;
+    server.send(bytes({IAC, DO, TTYPE}));
+    auto ask = [&] {
+        size_t had = ttypeAnswers(server.fromClient).size();
+        server.send(bytes({IAC, SB, TTYPE, 1, IAC, SE}));
+        if (!server.expect(unused, [&](const std::string& got) { return ttypeAnswers(got).size() > had; }, 5000))
+            return std::string("(no answer)");
+        std::string name = ttypeAnswers(server.fromClient).back();
+        for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return name;
+    };
+    const std::string first = ask();
+    std::string term = first;
+    while (!hostKnows(term, extraDir)) {
+        const std::string last = term;
+        term = ask();
+        if (term != last) continue;
+        if (term != first) {  // the end of the list, none known
+            ask();
+            term = first;
+        }
+        break;
+    }
+    server.send("TERM=" + term + "\r\n");
+    server.hangUp();
+}
+
+TEST(TelnetLine, AServerThatCyclesPicksZemuWhereItIsInstalledAndTheDgModeNameWhereNot) {
+    if (!hostKnows("d460-dg", "")) GTEST_SKIP() << "no d460-dg entry (Debian's ncurses-term)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string installedIn;  // empty: zemu's entries are not installed
+        std::string term;
+    } cases[] = {
+        {{}, ZEMU_TERMINFO_DIR, "zemu"},
+        {{}, "", "d460-dg"},
+        {{"--key-set=unix"}, ZEMU_TERMINFO_DIR, "zemu-unix"},
+        {{"--key-set=unix"}, "", "d460-dg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term + (c.installedIn.empty() ? " (not installed)" : " (installed)"));
+        LoopbackServer server;
+        std::thread host([&] { cyclingTelnetServer(server, c.installedIn); });
+        std::vector<std::string> args = {"--headless", "--com1=telnet:127.0.0.1:" + server.port, "--exit-on-eof",
+                                         "--dump=text"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        BinaryResult r = runZemuBinary(args);
+        host.join();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("TERM=" + c.term + "\n"), std::string::npos) << r.out;
+    }
 }
 
 TEST(TcpLine, RawBytesBothWaysAndTheCloseReported) {

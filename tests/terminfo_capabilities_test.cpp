@@ -1,4 +1,4 @@
-// Every capability of the compiled zemu and zemu-ansi entries, as ncurses
+// Every capability of the compiled zemu entries, as ncurses
 // hands it to programs, sent through the interpreter and checked for the
 // effect terminfo gives it.
 #include <fcntl.h>
@@ -8,11 +8,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 
+#include "control/definition_file.h"
 #include "control/keyboard_translation.h"
 #include "host/cp437.h"
 #include "host/screenshot_look.h"
@@ -246,8 +249,10 @@ void checkBell(Rig& r, const std::string& value) {
 
 // prelude: what brings the attribute to the type's normal (the DASHER power-up
 // attribute is its normal).
+// definitionFile, when given, is loaded into each terminal first: the key
+// capabilities are then checked against what it set.
 void runAll(const std::string& name, uint8_t terminalType, const std::string& prelude,
-            const std::map<std::string, Check>& checks) {
+            const std::map<std::string, Check>& checks, const std::string& definitionFile = "") {
     Entry entry(name);
     ASSERT_TRUE(entry.ok) << "ncurses cannot load " << name << " from " ZEMU_TERMINFO_DIR;
     Caps caps = listCaps(name);
@@ -257,6 +262,10 @@ void runAll(const std::string& name, uint8_t terminalType, const std::string& pr
         const std::string value = entry.str(cap);
         ASSERT_FALSE(value.empty());
         Rig r;
+        if (!definitionFile.empty()) {
+            r.host.files["KEYS.DEF"] = definitionFile;
+            loadDefinitionFile(r.t, "KEYS.DEF");
+        }
         r.t.terminalType = terminalType;
         r.feed(prelude);
         if (cap[0] == 'k') {
@@ -276,8 +285,10 @@ void runAll(const std::string& name, uint8_t terminalType, const std::string& pr
 
 uint8_t pcColour(int ansi) { return uint8_t((ansi & 1) << 2 | (ansi & 2) | (ansi & 4) >> 2); }
 
-TEST(TerminfoCapabilities, DasherEntryDoesWhatItSays) {
-    const std::map<std::string, Check> checks = {
+// What every capability of the DASHER entries (zemu, zemu-unix) but the
+// keys must do.
+std::map<std::string, Check> dasherChecks() {
+    return {
         {"bel", [](Rig& r, const Entry&, const std::string& v) { checkBell(r, v); }},
         {"cr", [](Rig& r, const Entry&, const std::string& v) { checkMotion(r, v, 10, 5, 1, 5); }},
         {"nel", [](Rig& r, const Entry&, const std::string& v) { checkMotion(r, v, 10, 5, 1, 6); }},
@@ -441,8 +452,9 @@ TEST(TerminfoCapabilities, DasherEntryDoesWhatItSays) {
          }},
         {"acsc", [](Rig& r, const Entry&, const std::string& v) { checkAcsc(r, v); }},
     };
-    runAll("zemu", 7, "", checks);
 }
+
+TEST(TerminfoCapabilities, DasherEntryDoesWhatItSays) { runAll("zemu", 7, "", dasherChecks()); }
 
 TEST(TerminfoCapabilities, DasherEntryFlags) {
     Entry e("zemu");
@@ -459,8 +471,9 @@ TEST(TerminfoCapabilities, DasherEntryFlags) {
     EXPECT_FALSE(e.flag("xenl"));
 }
 
-TEST(TerminfoCapabilities, AnsiEntryDoesWhatItSays) {
-    const std::map<std::string, Check> checks = {
+// The same for the ANSI entries (zemu-ansi, zemu-ansi-unix).
+std::map<std::string, Check> ansiChecks() {
+    return {
         {"bel", [](Rig& r, const Entry&, const std::string& v) { checkBell(r, v); }},
         {"cr", [](Rig& r, const Entry&, const std::string& v) { checkMotion(r, v, 10, 5, 1, 5); }},
         {"nel", [](Rig& r, const Entry&, const std::string& v) { checkMotion(r, v, 10, 5, 1, 6); }},
@@ -530,8 +543,38 @@ TEST(TerminfoCapabilities, AnsiEntryDoesWhatItSays) {
          }},
         {"acsc", [](Rig& r, const Entry&, const std::string& v) { checkAcsc(r, v); }},
     };
+}
+
+TEST(TerminfoCapabilities, AnsiEntryDoesWhatItSays) {
     Entry e("zemu-ansi");
-    runAll("zemu-ansi", 0, e.str("sgr0"), checks);
+    runAll("zemu-ansi", 0, e.str("sgr0"), ansiChecks());
+}
+
+// The Unix entries are the others with other keys: every capability is
+// checked again, the keys against the tables the Unix key set fills.
+TEST(TerminfoCapabilities, UnixKeyEntriesNameTheKeysOfTheUnixKeySet) {
+    std::ifstream in(ZEMU_KEYS_DIR "/unix-keys.def", std::ios::binary);
+    const std::string unixKeys(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(unixKeys.empty());
+    {
+        SCOPED_TRACE("zemu-unix");
+        runAll("zemu-unix", 7, "", dasherChecks(), unixKeys);
+    }
+    {
+        SCOPED_TRACE("zemu-ansi-unix");
+        Entry e("zemu-ansi-unix");
+        runAll("zemu-ansi-unix", 0, e.str("sgr0"), ansiChecks(), unixKeys);
+    }
+    // Each names the same things as its DASHER-keyboard twin, keys aside
+    // (zemu-unix names no Ctrl-Left and Ctrl-Right: they are Meta-b and -f).
+    for (auto [unix, twin] : {std::pair{"zemu-unix", "zemu"}, {"zemu-ansi-unix", "zemu-ansi"}}) {
+        auto withoutKeys = [](std::set<std::string> caps) {
+            std::erase_if(caps, [](const std::string& c) { return c[0] == 'k'; });
+            return caps;
+        };
+        EXPECT_EQ(withoutKeys(listCaps(unix).strings), withoutKeys(listCaps(twin).strings)) << unix;
+    }
+    EXPECT_EQ(listCaps("zemu-unix").strings.count("kRIT5"), 0u);
 }
 
 TEST(TerminfoCapabilities, AnsiEntryFlags) {

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -50,6 +51,7 @@ protected:
     // modes before and after, zemu's pid and its exit code.
     void start(const std::vector<std::string>& args, const std::string& term = "tmux-256color", int cols = 80,
                int rows = 25) {
+        for (const char* stale : {"pid", "before", "after"}) std::remove(path(stale).c_str());  // a window before
         std::string cmd = env_ + ZEMU_BINARY;
         for (const auto& a : args) cmd += " " + quote(a);
         std::ofstream(path("run.sh")) << "cd " << quote(dir_) << "\n"
@@ -227,26 +229,35 @@ TEST_F(TmuxTerminal, TheDefaultShellHasACleanPromptWorkingCursorKeysAndTabs) {
         return text;
     }();
     env_ = "env -u INPUTRC HOME=" + quote(path("home")) + " SHELL=/bin/bash ";
-    start({});
-    ASSERT_TRUE(running()) << s().dump();
-    // No bracketed-paste switch shown as text at the prompt.
-    ASSERT_TRUE(s().waitFor([](const auto& rows) { return rows[0] == "zemu$"; })) << s().dump();
-    s().sendKeys({"printf 'a\\tb\\n'", "Enter"});
-    EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[1] == "a       b"; })) << s().dump();
-    // Up recalls the line, Left and Home move in it.
-    s().sendKeys({"Up", "Left", "Left", "Left", "X", "Home", "Y"});
-    EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[2] == "zemu$ Yprintf 'a\\tbX\\n'"; })) << s().dump();
-    if (access("/usr/bin/less", X_OK) == 0) {
-        s().sendKeys({"End", "C-u", "less long.txt", "Enter"});
-        EXPECT_TRUE(s().waitForText("line 23")) << s().dump();
-        // Down scrolls (it sends what is also Ctrl-Z, which must not stop less).
-        s().sendKeys({"Down", "Down"});
-        EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[0] == "line 3"; })) << s().dump();
-        s().sendKeys({"q"});
-        EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[23] == "zemu$"; })) << s().dump();
+    // The Unix keys (the default here) and the DASHER keyboard's, whose
+    // cursor keys are control characters.
+    for (const char* keySet : {"", "--key-set=dasher"}) {
+        SCOPED_TRACE(*keySet ? keySet : "Unix keys");
+        std::vector<std::string> args;
+        if (*keySet) args.push_back(keySet);
+        start(args);
+        ASSERT_TRUE(running()) << s().dump();
+        // No bracketed-paste switch shown as text at the prompt.
+        ASSERT_TRUE(s().waitFor([](const auto& rows) { return rows[0] == "zemu$"; })) << s().dump();
+        s().sendKeys({"printf 'a\\tb\\n'", "Enter"});
+        EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[1] == "a       b"; })) << s().dump();
+        // Up recalls the line, Left and Home move in it.
+        s().sendKeys({"Up", "Left", "Left", "Left", "X", "Home", "Y"});
+        EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[2] == "zemu$ Yprintf 'a\\tbX\\n'"; }))
+            << s().dump();
+        if (access("/usr/bin/less", X_OK) == 0) {
+            s().sendKeys({"End", "C-u", "less long.txt", "Enter"});
+            EXPECT_TRUE(s().waitForText("line 23")) << s().dump();
+            // Down scrolls (the DASHER one sends what is also Ctrl-Z, which
+            // must not stop less).
+            s().sendKeys({"Down", "Down"});
+            EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[0] == "line 3"; })) << s().dump();
+            s().sendKeys({"q"});
+            EXPECT_TRUE(s().waitFor([](const auto& rows) { return rows[23] == "zemu$"; })) << s().dump();
+        }
+        s().sendKeys({"M-0", "q"});
+        expectEndedWith(0);
     }
-    s().sendKeys({"M-0", "q"});
-    expectEndedWith(0);
 }
 
 TEST_F(TmuxTerminal, AttributesAsColoursOrMonochrome) {

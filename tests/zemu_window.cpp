@@ -55,7 +55,7 @@ bool ZemuWindow::start(const std::vector<std::string>& args, const std::vector<s
     std::string cmd = ZEMU_BINARY;
     if (!env.empty()) {
         cmd = "env";
-        for (const auto& kv : env) cmd += " " + shellQuote(kv);
+        for (const auto& kv : env) cmd += kv[0] == '-' ? " -u " + shellQuote(kv.substr(1)) : " " + shellQuote(kv);
         cmd += " " + std::string(ZEMU_BINARY);
     }
     for (const auto& a : args) cmd += " " + shellQuote(a);

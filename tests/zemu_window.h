@@ -31,7 +31,8 @@ public:
     bool waitForFile(const std::string& name, int timeoutMs = 20000) const;
 
     // Starts zemu with args (in the directory) in an 80 x 25 window, with
-    // the NAME=VALUE pairs of env added to its environment.
+    // the NAME=VALUE pairs of env added to its environment (-NAME: NAME
+    // taken out of it).
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
     TmuxSession& tmux() { return *session_; }
     bool running() { return session_->waitForText("[press ALT 0 for SETUP/QUIT]"); }

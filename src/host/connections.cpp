@@ -23,7 +23,8 @@ bool startsWith(const std::string& s, const char* prefix, std::string& rest) {
 
 PtyProgram programFor(const std::string& command, const ConnectionContext& c) {
     PtyProgram p;
-    p.term = c.term;
+    p.term = c.term.empty() ? terminalDescriptionName(c.terminalType && c.terminalType() == "ANSI", c.keySet) : c.term;
+    p.keys = c.keySet;
     // Where zemu's own entries are; a TERMINFO of the user's own stays
     // first and ours is searched after it.
     if (std::string dir = zemuTerminfoDirectory(); !dir.empty()) {
@@ -85,7 +86,10 @@ std::unique_ptr<pc::Line> makeConnection(const std::string& spec, const Connecti
     if (startsWith(spec, "telnet:", rest)) {
         HostPort hp = parseHostPort(rest, "23", "telnet");
         int fd = connectTcp(hp.host, hp.port, c.breakWatch);
-        return std::make_unique<TelnetLine>(fd, hp.host + ":" + hp.port, c.notice, c.terminalType);
+        auto types = [type = c.terminalType, keys = c.keySet] {
+            return telnetTerminalTypes(type ? type() : "D460", keys);
+        };
+        return std::make_unique<TelnetLine>(fd, hp.host + ":" + hp.port, c.notice, types);
     }
     if (startsWith(spec, "tcp:", rest)) {
         HostPort hp = parseHostPort(rest, "", "tcp");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/key_set.h"
 #include "host/signals.h"
 #include "pc/peripherals.h"
 
@@ -20,8 +21,11 @@ struct ConnectionContext {
     std::function<void(const std::string&)> notice;
     // The terminal type the program emulates now ("D460", "ANSI", ...).
     std::function<std::string()> terminalType;
-    // TERM for programs on a pseudo-terminal, and further NAME=VALUE pairs.
-    std::string term = "zemu";
+    // The key set the terminal's tables hold (see key_set.h).
+    KeySet keySet = KeySet::Dasher;
+    // TERM for programs on a pseudo-terminal (empty: zemu's description of
+    // the terminal type and key set), and further NAME=VALUE pairs.
+    std::string term;
     std::vector<std::string> environment;
     // The user's shell for a bare "exec:"; empty: $SHELL, else /bin/sh.
     std::string shell;

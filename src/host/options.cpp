@@ -95,6 +95,9 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         } else if (valueOf(a, "--sent", v)) {
             if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
             o.sentFile = v;
+        } else if (valueOf(a, "--key-set", v)) {
+            o.keySet = keySetNamed(v);
+            if (!o.keySet) return "zemu: " + oneLine(a) + ": --key-set takes unix or dasher";
         } else if (valueOf(a, "--shell", v)) {
             o.shell = v;
         } else if (valueOf(a, "--dump", v)) {
@@ -141,6 +144,8 @@ std::string usage() {
            "  --no-user-config            do not read your default definition file\n"
            "                              ($XDG_CONFIG_HOME/zemu/zemu.def, ~/.config/zemu/zemu.def)\n"
            "  --headless                  do not use the terminal; for replays and tests\n"
+           "  --key-set=unix|dasher       the keys Unix programs know (the default on exec:)\n"
+           "                              or a DASHER keyboard's (on other lines)\n"
            "  --keys=FILE                 type the keys of a key script\n"
            "  --sent=PATH                 record every byte sent on COM1\n"
            "  --exit-on-eof               end once all input is used up\n"

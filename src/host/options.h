@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/key_set.h"
+
 namespace zemu::host {
 
 struct Options {
@@ -22,6 +24,7 @@ struct Options {
     std::string dump;                   // "", "text", "cells", "html", "png"
     std::string dumpFile;               // empty: standard output
     std::string shell;
+    std::optional<KeySet> keySet;       // unset: COM1's connection decides
     bool window = false;                // a desktop window of its own
     int scale = 0;                      // the window's; 0: chosen to fit
     std::string windowShot;             // PNG of the window's last frame

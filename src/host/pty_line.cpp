@@ -11,12 +11,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include "host/paste_switch_filter.h"
 #include "host/pty_reply_rule.h"
 #include "host/terminal_description.h"
 
@@ -24,6 +26,7 @@ namespace zemu::host {
 
 namespace {
 constexpr unsigned short kRows = 24, kColumns = 80;
+constexpr cc_t kCtrlW = 0x17, kCtrlZ = 0x1A;
 constexpr long long kDrainMs = 250;
 constexpr int kLastOutputMs = 20;
 
@@ -51,12 +54,14 @@ long long monotonicMs() {
     // ruler has a stop at column 80 only, so the driver expands tabs
     // (curses programs and vim turn that off for their own output). The
     // DASHER cursor keys send Ctrl-W (up) and Ctrl-Z (down): left as word
-    // erase and suspend, Down would stop less or top.
+    // erase and suspend, Down would stop less or top. The Unix keys leave
+    // both to the user, as on any terminal.
     termios tio;
     if (tcgetattr(STDOUT_FILENO, &tio) == 0) {
         tio.c_oflag = (tio.c_oflag & tcflag_t(~(ONLCR | TABDLY))) | ONLRET | TAB3;
-        tio.c_cc[VWERASE] = _POSIX_VDISABLE;
-        tio.c_cc[VSUSP] = _POSIX_VDISABLE;
+        bool dasher = program.keys == KeySet::Dasher;
+        tio.c_cc[VWERASE] = dasher ? _POSIX_VDISABLE : kCtrlW;
+        tio.c_cc[VSUSP] = dasher ? _POSIX_VDISABLE : kCtrlZ;
         tcsetattr(STDOUT_FILENO, TCSANOW, &tio);
     }
     // The terminal first gets the initialisation a host sends it (auto-wrap
@@ -108,9 +113,27 @@ PtyLine::~PtyLine() {
 size_t PtyLine::receive(uint8_t* buf, size_t cap) {
     if (closed_) return 0;
     for (;;) {
+        // A paste switch the last read cut in two comes first, with its rest.
+        size_t got = std::min(carried_, cap);
+        std::memcpy(buf, carry_.data(), got);
+        carried_ -= got;
+        std::memmove(carry_.data(), carry_.data() + got, carried_);
+        if (got == cap) return got;
+        ssize_t n = reaped_ && monotonicMs() >= drainUntilMs_ ? 0 : ::read(master_, buf + got, cap - got);
+        if (n > 0) {
+            got += size_t(n);
+            // Held back only while the rest is already waiting: nothing is
+            // kept from the screen for later.
+            if (size_t begun = pasteSwitchBegunAtEnd(buf, got); begun && inputWaiting()) {
+                got -= begun;
+                std::memcpy(carry_.data(), buf + got, begun);
+                carried_ = begun;
+            }
+            if (size_t kept = removePasteSwitches(buf, got)) return kept;
+            continue;  // nothing but switches, or a switch begun
+        }
+        if (got) return got;
         if (reaped_ && monotonicMs() >= drainUntilMs_) break;
-        ssize_t n = ::read(master_, buf, cap);
-        if (n > 0) return size_t(n);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) {
             if (!reaped_) {
@@ -131,6 +154,11 @@ size_t PtyLine::receive(uint8_t* buf, size_t cap) {
     }
     close(0);
     return 0;
+}
+
+bool PtyLine::inputWaiting() const {
+    pollfd p{master_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 size_t PtyLine::transmit(const uint8_t* buf, size_t n) {

@@ -2,10 +2,13 @@
 #pragma once
 #include <sys/types.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "host/key_set.h"
+#include "host/paste_switch_filter.h"
 #include "host/read_pacing.h"
 #include "pc/peripherals.h"
 
@@ -15,6 +18,9 @@ struct PtyProgram {
     // argv[0] is looked up in PATH; argv must not be empty.
     std::vector<std::string> argv;
     std::string term = "zemu";
+    // The DASHER keys send Ctrl-W and Ctrl-Z (Up and Down): with them the
+    // terminal has no word-erase and no suspend character.
+    KeySet keys = KeySet::Dasher;
     std::vector<std::string> environment;  // NAME=VALUE, set in the child
     std::string name;                      // for messages ("bash")
 };
@@ -44,6 +50,7 @@ public:
 
 private:
     void close(int err);
+    bool inputWaiting() const;
     // Collects the program's end, waiting up to waitMs for it; true once ended.
     bool reap(int waitMs);
 
@@ -54,6 +61,8 @@ private:
     // Once the program has ended, what it wrote is read up to this time
     // (a job it left in the background may hold the terminal for ever).
     long long drainUntilMs_ = 0;
+    std::array<uint8_t, kPasteSwitchLength> carry_{};  // a paste switch begun, its rest waiting
+    size_t carried_ = 0;
     bool closed_ = false;
     bool backlog_ = false;  // the last write could not give the program everything
     std::string name_;

@@ -27,6 +27,7 @@
 #include "host/headless_display.h"
 #include "host/held_reports.h"
 #include "host/key_decoder.h"
+#include "host/key_set.h"
 #include "host/options.h"
 #include "host/output_writer.h"
 #include "host/posix_host.h"
@@ -172,9 +173,12 @@ int runZemu(int argc, const char* const* argv) {
             uint8_t type = running ? running->terminalType : startType;
             return std::string(terminalTypeNames[type < terminalTypeNames.size() ? type : 7]);
         };
-        if (startType == 0) connection.term = "zemu-ansi";
         // Without a COM1 connection the terminal runs the user's shell.
         if (o.com[1].empty() && !o.headless) o.com[1] = "exec:";
+        // One key set for every line: the key tables are the terminal's.
+        const ChosenKeySet keySet = chooseKeySet(o.keySet, o.com[1]);
+        if (keySet.missing) notice("the Unix key set is not installed: the keys are a DASHER keyboard's");
+        connection.keySet = keySet.keys;
         // Programs are started last: a connection that fails ends zemu before
         // any program has run.
         for (bool programs : {false, true}) {
@@ -202,6 +206,8 @@ int runZemu(int argc, const char* const* argv) {
             if (readableUserFile(own, problem)) o.programArguments.insert(o.programArguments.begin(), own);
             else if (!problem.empty()) notice("your definition file is not read: " + problem);
         }
+        // Before all of the user's definition files, which can change any key of it.
+        if (!keySet.file.empty()) o.programArguments.insert(o.programArguments.begin(), keySet.file);
         machine.setArguments(bindProgramArguments(o.programArguments, machine));
         Terminal t(machine);
         running = &t;

@@ -43,7 +43,7 @@ std::vector<std::string> sessionEnvironment(const std::string& term) {
         const char* ctype = isSet("LC_CTYPE") ? std::getenv("LC_CTYPE") : std::getenv("LANG");
         if (ctype && *ctype && multibyte(ctype)) env.push_back("LC_CTYPE=C");
     }
-    if (term == "zemu") {
+    if (term == "zemu" || term == "zemu-unix") {
         if (!isSet("GROFF_NO_SGR")) env.push_back("GROFF_NO_SGR=1");
         if (!isSet("MANPAGER") && !isSet("PAGER") && onPath("less")) env.push_back("MANPAGER=less -+R");
     }

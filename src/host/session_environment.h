@@ -12,7 +12,7 @@ namespace zemu::host {
 // - LC_CTYPE=C when the character set would be a multibyte one (UTF-8):
 //   like TERM it describes the terminal, which shows every byte as its
 //   code page 437 glyph. A user's LC_ALL, which wins over it, is kept;
-// - for the DASHER entry, which has no ANSI renditions: GROFF_NO_SGR=1
+// - for the DASHER entries, which have no ANSI renditions: GROFF_NO_SGR=1
 //   unless it is set (manual pages then bold and underline through the
 //   terminal description), and MANPAGER="less -+R" when there is no
 //   MANPAGER or PAGER (with -R, which man gives less, less ends every line

@@ -27,8 +27,8 @@ constexpr uint8_t Cr = 0x0D;
 }  // namespace
 
 TelnetLine::TelnetLine(int socket, const std::string& peer, std::function<void(const std::string&)> notice,
-                       std::function<std::string()> terminalType)
-    : socket_(socket, peer), notice_(std::move(notice)), terminalType_(std::move(terminalType)) {
+                       std::function<std::vector<std::string>()> terminalTypes)
+    : socket_(socket, peer), notice_(std::move(notice)), terminalTypes_(std::move(terminalTypes)) {
     telnet_ = telnet_init(kOptions, &TelnetLine::onEvent, 0, this);
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
     telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
@@ -61,8 +61,7 @@ void TelnetLine::handle(telnet_event_t& ev) {
             telnet_subnegotiation(telnet_, TELNET_TELOPT_NAWS, reinterpret_cast<const char*>(kNaws), sizeof kNaws);
         break;
     case TELNET_EV_TTYPE:
-        if (ev.ttype.cmd == TELNET_TTYPE_SEND)
-            telnet_ttype_is(telnet_, terminalType_ ? terminalType_().c_str() : "D460");
+        if (ev.ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(telnet_, nextTerminalType().c_str());
         break;
     case TELNET_EV_ERROR:
         if (!errorReported_ && notice_) notice_("telnet: " + socket_.peer() + ": " + ev.error.msg);
@@ -70,6 +69,15 @@ void TelnetLine::handle(telnet_event_t& ev) {
         break;
     default: break;
     }
+}
+
+std::string TelnetLine::nextTerminalType() {
+    std::vector<std::string> types = terminalTypes_ ? terminalTypes_() : std::vector<std::string>();
+    if (types.empty()) types = {"D460"};
+    // The last name twice tells the server the list has ended; asked once
+    // more, a client starts it again.
+    if (typesOffered_ > types.size()) typesOffered_ = 0;
+    return types[std::min(typesOffered_++, types.size() - 1)];
 }
 
 void TelnetLine::received(const uint8_t* data, size_t n) {

@@ -1,6 +1,6 @@
 // A telnet connection as a line: binary both ways, suppress-go-ahead, the
-// server echoes, the terminal type is the one emulated now, the window is
-// 80 x 24. IAC bytes in the data are escaped both ways.
+// server echoes, the terminal types offered are those of the type emulated
+// now, the window is 80 x 24. IAC bytes in the data are escaped both ways.
 #pragma once
 #include <functional>
 #include <string>
@@ -18,8 +18,10 @@ namespace zemu::host {
 class TelnetLine : public pc::Line {
 public:
     // Takes a connected socket (see connectTcp); peer names it in messages.
+    // terminalTypes gives the names to offer, best first; a server that asks
+    // again and again gets them in turn, the last one twice (RFC 1091).
     TelnetLine(int socket, const std::string& peer, std::function<void(const std::string&)> notice,
-               std::function<std::string()> terminalType);
+               std::function<std::vector<std::string>()> terminalTypes);
     ~TelnetLine() override;
     TelnetLine(const TelnetLine&) = delete;
     TelnetLine& operator=(const TelnetLine&) = delete;
@@ -40,12 +42,14 @@ private:
     static void onEvent(telnet_t*, telnet_event_t* ev, void* self);
     void handle(telnet_event_t& ev);
     void received(const uint8_t* data, size_t n);
+    std::string nextTerminalType();
     bool pushOutput();
     bool backedUp() const;
 
     SocketPump socket_;
     std::function<void(const std::string&)> notice_;
-    std::function<std::string()> terminalType_;
+    std::function<std::vector<std::string>()> terminalTypes_;
+    size_t typesOffered_ = 0;  // answers since the list last began
     telnet_t* telnet_ = nullptr;
     std::vector<uint8_t> in_;   // decoded host bytes not yet taken
     size_t inStart_ = 0;
