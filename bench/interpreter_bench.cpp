@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "emulation/emulator.h"
 #include "streams.h"
 #include "support.h"
+#include "terminal/emulation/emulator.h"
 #include "vterm_screen.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "control/command_line.h"
 #include "fuzz_rig.h"
 #include "host/options.h"
 #include "support.h"
+#include "terminal/startup/command_line.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "control/definition_file.h"
-#include "control/keyboard_translation.h"
 #include "fuzz_rig.h"
-#include "serial/driver.h"
 #include "support.h"
+#include "terminal/keyboard/keyboard_translation.h"
+#include "terminal/serial/driver.h"
+#include "terminal/startup/definition_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zemu;

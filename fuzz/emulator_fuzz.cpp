@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "control/keyboard_translation.h"
-#include "emulation/emulator.h"
 #include "fuzz_rig.h"
-#include "serial/driver.h"
 #include "support.h"
+#include "terminal/emulation/emulator.h"
+#include "terminal/keyboard/keyboard_translation.h"
+#include "terminal/serial/driver.h"
 
 namespace zemu::fuzz {
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "emulation/ansi_parameters.h"
-#include "emulation/ansi_states.h"
-#include "emulation/dg_states.h"
 #include "pc/types.h"
+#include "terminal/emulation/ansi_parameters.h"
+#include "terminal/emulation/ansi_states.h"
+#include "terminal/emulation/dg_states.h"
 
 namespace zemu::fuzz {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "control/terminal.h"
+#include "terminal/state/terminal.h"
 
 namespace zemu::fuzz {
 

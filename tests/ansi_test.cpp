@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "serial/driver.h"
 #include "support.h"
+#include "terminal/serial/driver.h"
 
 namespace zemu::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "control/command_line.h"
 #include "support.h"
+#include "terminal/startup/command_line.h"
 
 namespace zemu::test {
 namespace {

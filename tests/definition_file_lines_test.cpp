@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "control/definition_file.h"
 #include "support.h"
+#include "terminal/startup/definition_file.h"
 
 namespace zemu::test {
 namespace {

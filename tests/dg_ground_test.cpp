@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dg_rig.h"
-#include "serial/driver.h"
-#include "serial/print_output.h"
+#include "terminal/print/print_output.h"
+#include "terminal/serial/driver.h"
 
 namespace zemu::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "dg_rig.h"
-#include "emulation/dg_states.h"
-#include "serial/driver.h"
+#include "terminal/emulation/dg_states.h"
+#include "terminal/serial/driver.h"
 
 namespace zemu::test {
 namespace {

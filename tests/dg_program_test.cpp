@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "run_binary.h"
-#include "serial/serial_state.h"
 #include "support.h"
+#include "terminal/state/serial_state.h"
 
 namespace zemu::test {
 namespace {

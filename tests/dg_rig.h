@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "emulation/emulator.h"
-#include "screen/text_page.h"
 #include "support.h"
+#include "terminal/emulation/emulator.h"
+#include "terminal/screen/text_page.h"
 
 namespace zemu::test {
 

@@ -2,8 +2,8 @@
 // a report ends the program or halts the machine.
 #include <gtest/gtest.h>
 
-#include "diagnostics/diagnostics.h"
 #include "support.h"
+#include "terminal/diagnostics/diagnostics.h"
 
 namespace zemu::test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "control/main_loop.h"
 #include "support.h"
+#include "terminal/main_loop.h"
 
 namespace zemu::test {
 namespace {

@@ -10,10 +10,10 @@
 
 #include <string>
 
-#include "emulation/emulator.h"
 #include "host/connections.h"
-#include "serial/driver.h"
 #include "support.h"
+#include "terminal/emulation/emulator.h"
+#include "terminal/serial/driver.h"
 #include "zemu_window.h"
 
 namespace zemu::test {

@@ -12,11 +12,11 @@
 #include <memory>
 #include <thread>
 
-#include "emulation/emulator.h"
 #include "loopback_host.h"
 #include "run_binary.h"
-#include "serial/driver.h"
 #include "support.h"
+#include "terminal/emulation/emulator.h"
+#include "terminal/serial/driver.h"
 #include "zemu_window.h"
 
 namespace zemu::test {

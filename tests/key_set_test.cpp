@@ -5,11 +5,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "control/definition_file.h"
-#include "control/keyboard_translation.h"
 #include "host/key_names.h"
 #include "run_binary.h"
 #include "support.h"
+#include "terminal/keyboard/keyboard_translation.h"
+#include "terminal/startup/definition_file.h"
 
 namespace zemu::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <set>
 #include <sstream>
 
-#include "control/keyboard_translation.h"
 #include "support.h"
+#include "terminal/keyboard/keyboard_translation.h"
 
 namespace zemu::test {
 namespace {

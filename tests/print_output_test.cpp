@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "control/main_loop.h"
 #include "host/posix_host.h"
 #include "run_binary.h"
-#include "screen/text_page.h"
-#include "serial/driver.h"
-#include "serial/print_output.h"
 #include "support.h"
+#include "terminal/main_loop.h"
+#include "terminal/print/print_output.h"
+#include "terminal/screen/text_page.h"
+#include "terminal/serial/driver.h"
 
 namespace zemu::test {
 namespace {

@@ -6,9 +6,9 @@
 #include <array>
 #include <vector>
 
-#include "screen/editing.h"
-#include "screen/text_page.h"
 #include "support.h"
+#include "terminal/screen/editing.h"
+#include "terminal/screen/text_page.h"
 
 namespace zemu::test {
 namespace {

@@ -12,8 +12,8 @@
 #include "host/screenshot_png.h"
 #include "pc/types.h"
 #include "png_image.h"
-#include "tiny_font.h"
 #include "run_binary.h"
+#include "tiny_font.h"
 
 namespace zemu::test {
 namespace {

@@ -2,9 +2,9 @@
 // receive ring and its XON/XOFF rule, the transmit rules and the restore.
 #include <gtest/gtest.h>
 
-#include "control/main_loop.h"
-#include "serial/driver.h"
 #include "support.h"
+#include "terminal/main_loop.h"
+#include "terminal/serial/driver.h"
 
 namespace zemu::test {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "control/main_loop.h"
 #include "run_binary.h"
-#include "serial/print_output.h"
-#include "serial/driver.h"
 #include "support.h"
+#include "terminal/main_loop.h"
+#include "terminal/print/print_output.h"
+#include "terminal/serial/driver.h"
 
 namespace zemu::test {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "screen/text_page.h"
-#include "setup/status_panel.h"
 #include "support.h"
+#include "terminal/screen/text_page.h"
+#include "terminal/setup/status_panel.h"
 
 namespace zemu::test {
 namespace {

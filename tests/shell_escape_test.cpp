@@ -3,9 +3,9 @@
 // the shell ran emulated afterwards, in order.
 #include <gtest/gtest.h>
 
-#include "screen/text_page.h"
-#include "serial/print_output.h"
 #include "support.h"
+#include "terminal/print/print_output.h"
+#include "terminal/screen/text_page.h"
 
 namespace zemu::test {
 namespace {

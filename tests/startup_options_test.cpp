@@ -10,9 +10,9 @@
 #include <fstream>
 #include <regex>
 
-#include "emulation/emulator.h"
 #include "pty_pair.h"
 #include "run_binary.h"
+#include "terminal/emulation/emulator.h"
 #include "zemu_window.h"
 
 namespace zemu::test {

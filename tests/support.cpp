@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/main_loop.h"
-#include "emulation/emulator.h"
-#include "serial/driver.h"
+#include "terminal/emulation/emulator.h"
+#include "terminal/main_loop.h"
+#include "terminal/serial/driver.h"
 
 namespace zemu::test {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "control/terminal.h"
 #include "pc/machine.h"
+#include "terminal/state/terminal.h"
 
 namespace zemu::test {
 

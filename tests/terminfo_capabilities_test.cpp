@@ -15,12 +15,12 @@
 #include <set>
 #include <string>
 
-#include "control/definition_file.h"
-#include "control/keyboard_translation.h"
 #include "host/cp437.h"
 #include "host/screenshot_look.h"
-#include "serial/serial_state.h"
 #include "support.h"
+#include "terminal/keyboard/keyboard_translation.h"
+#include "terminal/startup/definition_file.h"
+#include "terminal/state/serial_state.h"
 
 // Last: term.h names every capability as a macro.
 #include <curses.h>

@@ -3,8 +3,8 @@
 // attribute a new cell inherits.
 #include <gtest/gtest.h>
 
-#include "screen/text_page.h"
 #include "support.h"
+#include "terminal/screen/text_page.h"
 
 namespace zemu::test {
 namespace {

@@ -16,8 +16,8 @@
 #include <stdexcept>
 
 #include "host/cp437.h"
-#include "host/user_terminal.h"
 #include "host/terminal_rescue.h"
+#include "host/user_terminal.h"
 
 namespace zemu::host {
 

@@ -1,6 +1,6 @@
 #include "host/options.h"
 
-#include "emulation/emulator.h"
+#include "terminal/emulation/emulator.h"
 
 namespace zemu::host {
 

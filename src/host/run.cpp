@@ -14,15 +14,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "control/main_loop.h"
-#include "control/terminal.h"
-#include "emulation/emulator.h"
 #include "host/connections.h"
 #include "host/curses_display.h"
 #include "host/dump.h"
-#include "host/screenshot_font.h"
-#include "host/screenshot_html.h"
-#include "host/screenshot_png.h"
 #include "host/file_line.h"
 #include "host/headless_display.h"
 #include "host/held_reports.h"
@@ -33,11 +27,17 @@
 #include "host/posix_host.h"
 #include "host/printer_sinks.h"
 #include "host/program_arguments.h"
+#include "host/screenshot_font.h"
+#include "host/screenshot_html.h"
+#include "host/screenshot_png.h"
 #include "host/script_keyboard.h"
 #include "host/signals.h"
 #include "host/terminal_keyboard.h"
 #include "host/user_definition_file.h"
 #include "host/window/window_session.h"
+#include "terminal/emulation/emulator.h"
+#include "terminal/main_loop.h"
+#include "terminal/state/terminal.h"
 
 namespace zemu::host {
 

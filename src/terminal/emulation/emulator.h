@@ -1,0 +1,47 @@
+// The single entry of terminal emulation.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "terminal/emulation/ansi_ground.h"
+#include "terminal/screen/editing.h"
+#include "terminal/serial/driver.h"
+#include "terminal/state/terminal.h"
+
+namespace zemu {
+
+inline constexpr std::array<std::string_view, 8> terminalTypeNames = {
+    "ANSI", "D2", "D200", "D210", "D215", "DG10", "D410", "D460",
+};
+
+// Bytes that the ground state only draws: bit 0 for the DG interpreter
+// (20-7E and 80-FF but 99), bit 1 for the ANSI one.
+inline constexpr uint8_t kDgGroundText = 1, kAnsiGroundText = 2;
+inline constexpr auto groundText = [] {
+    std::array<uint8_t, 256> a{};
+    for (int b = 0; b < 256; ++b) {
+        bool dg = b >= 0x20 && b != 0x7F && b != 0x99;
+        bool ansi = ansiGroundActions[size_t(b)] == AnsiGroundAction::Display;
+        a[size_t(b)] = uint8_t((dg ? kDgGroundText : 0) | (ansi ? kAnsiGroundText : 0));
+    }
+    return a;
+}();
+
+// Every byte but the commonest: through the interpreter of terminalType.
+void interpretByte(Terminal& t, uint8_t b);
+
+// Text in the ground state, most of what a host sends, goes straight to
+// the page here; the rest to interpretByte.
+inline void emulateByte(Terminal& t, uint8_t b) {
+    bool ansi = t.terminalType == 0;
+    if (t.parserState == 0 && ansi == t.parserIsAnsi && (groundText[b] & (ansi ? kAnsiGroundText : kDgGroundText)) &&
+        !t.printPassThrough && displayPlainChar(t, b)) {
+        // One cursor update per burst: the BIOS call waits until the ring is empty.
+        if (!receivePending(t)) placeHardwareCursor(t, t.cursorCol, t.cursorRow);
+        return;
+    }
+    interpretByte(t, b);
+}
+
+}  // namespace zemu

@@ -1,0 +1,29 @@
+// State of the two interpreters. parserState is shared: 0 is ground for
+// both, every other value belongs to the interpreter that set it.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "terminal/state/pascal_string.h"
+
+namespace zemu {
+
+struct EmulationState {
+    uint8_t terminalType = 7;  // index into terminalTypeNames; 0 is ANSI
+    uint8_t parserState = 0;
+    // Which interpreter parserState belongs to: a sequence begun under one
+    // terminal type is dropped when set-up switches to the other.
+    bool parserIsAnsi = false;
+    // DG
+    uint16_t definedKey = 0;
+    int16_t skipCount = 0;
+    PString<80> line25Text{std::string(80, ' ')};
+    uint8_t line25Shown = 0;
+    // ANSI
+    std::array<int16_t, 100> ansiParams{};  // 1..99
+    int16_t ansiParamCount = 0;
+    PString<255> ansiParamText{};
+    uint8_t printPassThrough = 0;
+};
+
+}  // namespace zemu

@@ -1,0 +1,34 @@
+// The emulated screen's state: attributes, cursor, margins, modes, tab
+// ruler and the saved pages. The screen itself is the text page.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "terminal/state/pascal_string.h"
+
+namespace zemu {
+
+inline constexpr int kPageImageBytes = 3840;  // rows 1 to 24
+
+struct ScreenState {
+    uint8_t* page = nullptr;  // the text page at videoSegment
+    uint16_t videoSegment = 0xB800;
+    uint16_t currentAttribute = 0x0F00;
+    uint16_t eraseCell = 0x0820;
+    uint8_t cursorCol = 1;
+    uint8_t cursorRow = 1;
+    uint8_t rightMargin = 80;
+    uint8_t bottomRow = 24;
+    uint8_t protectEnabled = 0;
+    uint8_t graphicsMode = 0;
+    uint8_t insertMode = 0;
+    uint8_t autoWrap = 0;
+    uint8_t rollEnabled = 1;
+    uint8_t pageEditMode = 0;
+    PString<255> tabRuler{std::string(79, '-')};
+    std::array<std::array<uint8_t, kPageImageBytes>, 4> pageBuffers{};
+    std::array<uint8_t, 4> pageSaved{};
+    uint8_t currentPage = '0';
+};
+
+}  // namespace zemu
