@@ -12,6 +12,7 @@
 
 #include "fuzz_rig.h"
 #include "host/options.h"
+#include "host/text/one_line.h"
 #include "support.h"
 #include "terminal/startup/command_line.h"
 

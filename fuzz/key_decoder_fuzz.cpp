@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_rig.h"
-#include "host/key_decoder.h"
+#include "host/keyboard/key_decoder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz_rig.h"
-#include "host/telnet_line.h"
+#include "host/lines/telnet_line.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/connections.h"
-#include "host/pty_line.h"
+#include "host/lines/connections.h"
+#include "host/lines/pty_line.h"
 #include "run_binary.h"
 #include "support.h"
 

@@ -1,7 +1,7 @@
 // How a connection is written on the command line.
 #include <gtest/gtest.h>
 
-#include "host/connections.h"
+#include "host/lines/connections.h"
 
 namespace zemu::test {
 namespace {

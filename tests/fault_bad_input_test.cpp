@@ -14,7 +14,7 @@
 #include <iterator>
 #include <thread>
 
-#include "host/options.h"
+#include "host/text/one_line.h"
 #include "run_binary.h"
 
 namespace zemu::test {

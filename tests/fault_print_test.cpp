@@ -12,7 +12,7 @@
 #include <iterator>
 #include <thread>
 
-#include "host/printer_spool.h"
+#include "host/printers/printer_spool.h"
 #include "run_binary.h"
 
 namespace zemu::test {

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "host/held_reports.h"
+#include "host/display/held_reports.h"
 #include "zemu_window.h"
 
 namespace zemu::test {

@@ -1,7 +1,7 @@
 // The BIOS cursor shapes the programs set, as a terminal can show them.
 #include <gtest/gtest.h>
 
-#include "host/curses_display.h"
+#include "host/display/curses_display.h"
 
 namespace zemu::host {
 namespace {

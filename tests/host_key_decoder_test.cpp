@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/key_decoder.h"
-#include "host/key_names.h"
+#include "host/keyboard/key_decoder.h"
+#include "host/keyboard/key_names.h"
 
 namespace zemu::host {
 namespace {

@@ -1,7 +1,7 @@
 // Key names as key scripts use them.
 #include <gtest/gtest.h>
 
-#include "host/key_names.h"
+#include "host/keyboard/key_names.h"
 
 namespace zemu::host {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/terminal_keyboard.h"
+#include "host/keyboard/terminal_keyboard.h"
 
 namespace zemu::host {
 namespace {

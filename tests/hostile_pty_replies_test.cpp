@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "host/connections.h"
+#include "host/lines/connections.h"
 #include "support.h"
 #include "terminal/emulation/emulator.h"
 #include "terminal/serial/driver.h"

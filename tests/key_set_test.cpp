@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/key_names.h"
+#include "host/keyboard/key_names.h"
 #include "run_binary.h"
 #include "support.h"
 #include "terminal/keyboard/keyboard_translation.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
-#include "host/connections.h"
-#include "host/paste_switch_filter.h"
+#include "host/lines/connections.h"
+#include "host/lines/paste_switch_filter.h"
 #include "support.h"
 
 namespace zemu::test {

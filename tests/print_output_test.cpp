@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/posix_host.h"
+#include "host/os/posix_host.h"
 #include "run_binary.h"
 #include "support.h"
 #include "terminal/main_loop.h"

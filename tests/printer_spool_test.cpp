@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "host/printer_sinks.h"
+#include "host/printers/printer_sinks.h"
 #include "run_binary.h"
 #include "support.h"
 #include "tmux_session.h"

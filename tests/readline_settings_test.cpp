@@ -10,7 +10,7 @@
 #include <iterator>
 #include <optional>
 
-#include "host/connections.h"
+#include "host/lines/connections.h"
 #include "run_binary.h"
 #include "support.h"
 

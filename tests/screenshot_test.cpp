@@ -6,10 +6,10 @@
 #include <iterator>
 #include <vector>
 
-#include "host/screenshot_font.h"
-#include "host/screenshot_html.h"
-#include "host/screenshot_look.h"
-#include "host/screenshot_png.h"
+#include "host/snapshot/screenshot_font.h"
+#include "host/snapshot/screenshot_html.h"
+#include "host/snapshot/screenshot_look.h"
+#include "host/snapshot/screenshot_png.h"
 #include "pc/types.h"
 #include "png_image.h"
 #include "run_binary.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "host/serial_device_line.h"
+#include "host/lines/serial_device_line.h"
 #include "pty_pair.h"
 #include "run_binary.h"
 #include "support.h"

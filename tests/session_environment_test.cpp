@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "host/connections.h"
+#include "host/lines/connections.h"
 #include "support.h"
 
 namespace zemu::test {

@@ -10,9 +10,9 @@
 #include <functional>
 #include <thread>
 
-#include "host/connections.h"
-#include "host/tcp_line.h"
-#include "host/telnet_line.h"
+#include "host/lines/connections.h"
+#include "host/lines/tcp_line.h"
+#include "host/lines/telnet_line.h"
 #include "loopback_listener.h"
 #include "run_binary.h"
 #include "support.h"

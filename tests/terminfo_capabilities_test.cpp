@@ -15,8 +15,8 @@
 #include <set>
 #include <string>
 
-#include "host/cp437.h"
-#include "host/screenshot_look.h"
+#include "host/snapshot/screenshot_look.h"
+#include "host/text/cp437.h"
 #include "support.h"
 #include "terminal/keyboard/keyboard_translation.h"
 #include "terminal/startup/definition_file.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "host/connections.h"
+#include "host/lines/connections.h"
 #include "support.h"
 
 namespace zemu::test {

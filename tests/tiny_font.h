@@ -1,6 +1,6 @@
 // A bitmap font small enough to reason about pixel by pixel.
 #pragma once
-#include "host/screenshot_font.h"
+#include "host/snapshot/screenshot_font.h"
 
 namespace zemu::test {
 

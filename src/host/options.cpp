@@ -1,6 +1,7 @@
 #include "host/options.h"
 
-#include "terminal/emulation/emulator.h"
+#include "host/text/one_line.h"
+#include "terminal/program.h"
 
 namespace zemu::host {
 
@@ -29,26 +30,6 @@ std::string terminalTypeList() {
     return list;
 }
 }  // namespace
-
-std::string oneLine(const std::string& text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (char c : text) {
-        auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b != 0x7F) {
-            out += c;
-        } else if (b == '\n') {
-            out += "\\n";
-        } else if (b == '\t') {
-            out += "\\t";
-        } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
-    }
-    return out;
-}
 
 std::string parseOptions(int argc, const char* const* argv, Options& o) {
     // The window's options as typed, for an error about how they combine.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/key_set.h"
+#include "host/lines/key_set.h"
 
 namespace zemu::host {
 
@@ -35,9 +35,6 @@ struct Options {
     bool version = false;
 };
 
-// The text with control characters written as \n, \t or \xNN, so that a
-// message quoting an argument stays one line and sends the terminal nothing.
-std::string oneLine(const std::string& text);
 // Returns an empty string on success, else one line naming the bad argument.
 std::string parseOptions(int argc, const char* const* argv, Options& out);
 std::string usage();

@@ -14,30 +14,29 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/connections.h"
-#include "host/curses_display.h"
-#include "host/dump.h"
-#include "host/file_line.h"
-#include "host/headless_display.h"
-#include "host/held_reports.h"
-#include "host/key_decoder.h"
-#include "host/key_set.h"
+#include "host/display/curses_display.h"
+#include "host/display/headless_display.h"
+#include "host/display/held_reports.h"
+#include "host/keyboard/key_decoder.h"
+#include "host/keyboard/script_keyboard.h"
+#include "host/keyboard/terminal_keyboard.h"
+#include "host/lines/connections.h"
+#include "host/lines/file_line.h"
+#include "host/lines/key_set.h"
 #include "host/options.h"
-#include "host/output_writer.h"
-#include "host/posix_host.h"
-#include "host/printer_sinks.h"
-#include "host/program_arguments.h"
-#include "host/screenshot_font.h"
-#include "host/screenshot_html.h"
-#include "host/screenshot_png.h"
-#include "host/script_keyboard.h"
-#include "host/signals.h"
-#include "host/terminal_keyboard.h"
-#include "host/user_definition_file.h"
+#include "host/os/posix_host.h"
+#include "host/os/program_arguments.h"
+#include "host/os/signals.h"
+#include "host/os/user_definition_file.h"
+#include "host/printers/printer_sinks.h"
+#include "host/snapshot/dump.h"
+#include "host/snapshot/output_writer.h"
+#include "host/snapshot/screenshot_font.h"
+#include "host/snapshot/screenshot_html.h"
+#include "host/snapshot/screenshot_png.h"
+#include "host/text/one_line.h"
 #include "host/window/window_session.h"
-#include "terminal/emulation/emulator.h"
-#include "terminal/main_loop.h"
-#include "terminal/state/terminal.h"
+#include "terminal/program.h"
 
 namespace zemu::host {
 
@@ -164,17 +163,18 @@ int runZemu(int argc, const char* const* argv) {
             notice("LPT" + n + ": no printer, nothing is printed (use --lpt" + n + "=FILE or --lpt" + n + "='|lpr')");
         };
         machine.setMonochrome(o.mono || (curses && curses->monochrome()));
-        const Terminal* running = nullptr;  // set once the terminal exists
-        ConnectionContext connection;
-        connection.notice = notice;
-        uint8_t startType = o.terminalType.value_or(7);
-        connection.breakWatch = signals.breakWatch();
-        connection.terminalType = [&running, startType] {
-            uint8_t type = running ? running->terminalType : startType;
-            return std::string(terminalTypeNames[type < terminalTypeNames.size() ? type : 7]);
-        };
         // Without a COM1 connection the terminal runs the user's shell.
         if (o.com[1].empty() && !o.headless) o.com[1] = "exec:";
+        ProgramOptions options;
+        options.terminalType = o.terminalType.value_or(7);
+        options.exitOnEof = o.exitOnEof;
+        options.hostKeyProgramming = !o.noHostKeys;
+        for (int n = 1; n <= 4; ++n) options.startupStringOnlyFromFile[size_t(n)] = typesAtAPrompt(o.com[size_t(n)]);
+        Program program(machine, options);
+        ConnectionContext connection;
+        connection.notice = notice;
+        connection.breakWatch = signals.breakWatch();
+        connection.terminalType = [&program] { return std::string(program.terminalTypeName()); };
         // One key set for every line: the key tables are the terminal's.
         const ChosenKeySet keySet = chooseKeySet(o.keySet, o.com[1]);
         if (keySet.missing) notice("the Unix key set is not installed: the keys are a DASHER keyboard's");
@@ -209,15 +209,9 @@ int runZemu(int argc, const char* const* argv) {
         // Before all of the user's definition files, which can change any key of it.
         if (!keySet.file.empty()) o.programArguments.insert(o.programArguments.begin(), keySet.file);
         machine.setArguments(bindProgramArguments(o.programArguments, machine));
-        Terminal t(machine);
-        running = &t;
-        t.terminalType = startType;
-        for (int n = 1; n <= 4; ++n) t.startupStringOnlyFromFile[size_t(n)] = typesAtAPrompt(o.com[size_t(n)]);
         // The program's own DOS name, in the current directory, is this binary.
         host.ownProgram = ownExecutable();
-        if (!host.ownProgram.empty()) machine.setFileAlias(t.programFileName.str(), host.ownProgramFile());
-        t.exitOnEof = o.exitOnEof;
-        t.hostKeyProgramming = !o.noHostKeys;
+        if (!host.ownProgram.empty()) machine.setFileAlias(std::string(program.programFileName()), host.ownProgramFile());
         machine.setEndWhenInputEnds(o.exitOnEof);
         std::array<uint8_t, pc::kPageBytes> snapshot{};
         pc::ScreenView shot;
@@ -233,7 +227,7 @@ int runZemu(int argc, const char* const* argv) {
             shot.cursorRow = r.dh();
             shot.cursorShape = r.cx;
         };
-        int code = machine.run([&] { runProgram(t); });
+        int code = machine.run([&] { program.run(); });
         if (curses) curses->end();  // the user's terminal first, then anything printed
         reports.release();
         // Ended by a break: a printer that is slow to take the rest does not hold the end.

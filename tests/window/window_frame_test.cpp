@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "host/cell_drawing.h"
+#include "host/snapshot/cell_drawing.h"
 #include "host/window/blink_timing.h"
 #include "host/window/window_frame.h"
 #include "tiny_font.h"

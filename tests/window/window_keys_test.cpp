@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/key_names.h"
+#include "host/keyboard/key_names.h"
 #include "host/window/window_keys.h"
 
 namespace zemu::host::window {

@@ -3,7 +3,7 @@
 #include <SDL_clipboard.h>
 #include <SDL_stdinc.h>
 
-#include "host/cp437.h"
+#include "host/text/cp437.h"
 
 namespace zemu::host::window {
 

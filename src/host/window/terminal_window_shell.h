@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/posix_host.h"
+#include "host/os/posix_host.h"
 
 namespace zemu::host::window {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/cp437.h"
+#include "host/text/cp437.h"
 
 namespace zemu::host::window {
 

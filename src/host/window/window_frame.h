@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cell_drawing.h"
+#include "host/snapshot/cell_drawing.h"
 #include "host/window/blink_timing.h"
 #include "host/window/selection.h"
 #include "pc/types.h"

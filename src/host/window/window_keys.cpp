@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "host/cp437.h"
-#include "host/key_names.h"
+#include "host/keyboard/key_names.h"
+#include "host/text/cp437.h"
 
 namespace zemu::host::window {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/key_decoder.h"
+#include "host/keyboard/key_decoder.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host::window {

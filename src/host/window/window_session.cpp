@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/screenshot_font.h"
-#include "host/screenshot_png.h"
+#include "host/snapshot/screenshot_font.h"
+#include "host/snapshot/screenshot_png.h"
 #include "host/window/clipboard.h"
 #include "host/window/desktop_window.h"
 #include "host/window/terminal_window_shell.h"

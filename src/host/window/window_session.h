@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "host/posix_host.h"
+#include "host/os/posix_host.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host::window {

@@ -8,12 +8,9 @@
 #include "terminal/screen/editing.h"
 #include "terminal/serial/driver.h"
 #include "terminal/state/terminal.h"
+#include "terminal/state/terminal_type.h"
 
 namespace zemu {
-
-inline constexpr std::array<std::string_view, 8> terminalTypeNames = {
-    "ANSI", "D2", "D200", "D210", "D215", "DG10", "D410", "D460",
-};
 
 // Bytes that the ground state only draws: bit 0 for the DG interpreter
 // (20-7E and 80-FF but 99), bit 1 for the ANSI one.

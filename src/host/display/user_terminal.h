@@ -1,0 +1,25 @@
+// What the user's terminal description (TERM) says zemu needs to know:
+// whether it can place the cursor, its colours, the key sequences and the
+// cursor style strings.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "host/keyboard/key_decoder.h"
+
+namespace zemu::host {
+
+struct UserTerminal {
+    std::string name;
+    bool canPlaceCursor = false;  // cup: without it there is no full-screen drawing
+    int colours = 0;
+    int pairs = 0;
+    std::vector<KeyDecoder::Sequence> keys;
+    std::string cursorStyle;  // Ss with one parameter (DECSCUSR), empty when absent
+    std::string cursorReset;  // Se
+};
+
+// Throws std::runtime_error naming TERM when there is no usable description.
+UserTerminal readUserTerminal(int fd);
+
+}  // namespace zemu::host
