@@ -15,7 +15,7 @@ struct Bench {
     TestDisplay display;
     TestKeyboard keyboard;
     MemoryLine line;
-    pc::Machine pc{host, display, keyboard};
+    pc::Machine pc{host, host, display, keyboard};
     Bench() { pc.attachLine(1, &line); }
 };
 

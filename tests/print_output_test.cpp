@@ -139,7 +139,7 @@ TEST(OpenPrintFile, ARealFileEndingInAMarkContinuesAtTheMark) {
     host::PosixHost host;
     TestDisplay display;
     TestKeyboard keyboard;
-    pc::Machine machine(host, display, keyboard);
+    pc::Machine machine(host, host.events, display, keyboard);
     Terminal t(machine);
     t.outputSelector = 0;
     t.outputName.assign("P.PRN");

@@ -148,7 +148,7 @@ TEST(SerialDeviceLine, TheProgramsBiosInitialisationAndDivisorReachTheDevice) {
     FakeHost host;
     TestDisplay display;
     TestKeyboard keyboard;
-    pc::Machine m(host, display, keyboard);
+    pc::Machine m(host, host, display, keyboard);
     m.attachLine(1, &line);
     pc::Regs r;
     r.ax = 0x009A;  // 1200 baud, even parity, 1 stop bit, 7 data bits

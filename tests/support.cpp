@@ -113,10 +113,12 @@ bool FakeHost::truncateFile(int id, long length) {
 
 bool FakeHost::closeFile(int id) { return open_.erase(id) == 1; }
 
-void FakeHost::wait(const WaitFd*, size_t count, int timeoutMs) {
-    if (count == 0 && timeoutMs < 0) ++waitsForSignalOnly;
+void FakeHost::wait(Wait kind, const Wants& wants) {
+    size_t watched = wants.keyboard && wants.keyboard->pollFd() >= 0;
+    for (size_t i = 0; i < wants.lineCount; ++i) watched += wants.lines[i].line->pollFd() >= 0;
+    if (watched == 0 && kind == Wait::Idle) ++waitsForSignalOnly;
     if (onWait) onWait();
-    clockMs += timeoutMs > 0 ? uint64_t(timeoutMs) : 20;
+    clockMs += kind == Wait::Transmitter ? 100 : 20;
     if (++waits > maxWaits) throw std::runtime_error("the model PC would wait for ever");
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/event_loop.h"
 #include "pc/machine.h"
 #include "terminal/state/terminal.h"
 
@@ -117,8 +118,9 @@ public:
     pc::ScreenView last{};
 };
 
-// Files, environment and programs in memory.
-class FakeHost : public pc::HostSystem {
+// Files, environment and programs in memory, and waits that only let the
+// clock run.
+class FakeHost : public pc::HostSystem, public pc::EventLoop {
 public:
     std::optional<std::string> environment(const std::string& name) override;
     pc::HostFile openFile(const std::string& path, pc::OpenMode mode, int& error) override;
@@ -141,8 +143,11 @@ public:
     }
     // While onExecute runs: what the real host calls while the child runs.
     std::function<void()> serviceDuringExecute;
-    void wait(const WaitFd*, size_t, int timeoutMs) override;
-    uint64_t nowMs() override { return clockMs; }
+    void wait(Wait kind, const Wants& wants) override;
+    bool watches(const pc::Line& line) const override { return line.pollFd() >= 0; }
+    // A frame every 16 ms of the clock, as the real host draws them.
+    bool frameDue() override { return clockMs - lastFrameMs >= 16; }
+    void frameDrawn() override { lastFrameMs = clockMs; }
 
     std::map<std::string, std::string> env;
     std::map<std::string, std::string> files;  // path -> contents
@@ -155,6 +160,7 @@ public:
     std::function<void()> onExecute;
     bool canExecute = true;
     uint64_t clockMs = 0;
+    uint64_t lastFrameMs = 0;
     int waits = 0;
     int waitsForSignalOnly = 0;  // blocked with nothing but a signal to end it
     // Called at the start of each wait: what the world does meanwhile.
@@ -179,7 +185,7 @@ struct Rig {
     TestDisplay display;
     TestKeyboard keyboard;
     MemoryLine line;
-    pc::Machine pc{host, display, keyboard};
+    pc::Machine pc{host, host, display, keyboard};
     Terminal t{pc};
 
     Rig() {

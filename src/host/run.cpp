@@ -117,7 +117,7 @@ int runZemu(int argc, const char* const* argv) {
         HeldReports reports;
         host.standardError = [&reports](const uint8_t* data, size_t n) { return reports.standardError(data, n); };
         host.shellCommand = o.shell;
-        host.extraWaitFd = signals.fd();
+        host.events.signalFd = signals.fd();
         std::unique_ptr<CursesDisplay> curses;
         HeadlessDisplay headless;
         pc::Display* display = &headless;
@@ -155,7 +155,7 @@ int runZemu(int argc, const char* const* argv) {
             const std::string& spec = o.lpt[size_t(n)];
             if (!spec.empty()) printers[size_t(n)] = makePrinter(spec, "LPT" + std::to_string(n), notice, true);
         }
-        pc::Machine machine(host, *display, keys);
+        pc::Machine machine(host, host.events, *display, keys);
         for (int n = 1; n <= 4; ++n) machine.attachPrinter(n, printers[size_t(n)].get());
         machine.onNoPrinter = [&notice](int lpt) {
             std::string n = std::to_string(lpt);

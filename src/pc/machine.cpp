@@ -5,15 +5,14 @@
 namespace zemu::pc {
 
 namespace {
-constexpr uint64_t kFrameMs = 16;
 constexpr uint16_t kBdaCursorPos = 0x50;
 constexpr uint16_t kBdaCursorShape = 0x60;
 constexpr uint16_t kBdaVideoMode = 0x49;
 constexpr uint16_t kBdaColumns = 0x4A;
 }  // namespace
 
-Machine::Machine(HostSystem& host, Display& display, Keyboard& keyboard)
-    : host_(host), display_(display), keyboard_(keyboard), console_(*this),
+Machine::Machine(HostSystem& host, EventLoop& events, Display& display, Keyboard& keyboard)
+    : host_(host), events_(events), display_(display), keyboard_(keyboard), console_(*this),
       memory_(new uint8_t[1 << 20]()) {
     portMap_[0x20] = portMap_[0x21] = kPicDevice;
     for (int n = 0; n < 256; ++n) setVector(uint8_t(n), kBiosIret);
@@ -31,7 +30,6 @@ Machine::Machine(HostSystem& host, Display& display, Keyboard& keyboard)
     handles_[2].kind = HandleKind::StdErr;
     handles_[3].kind = HandleKind::Serial;  // AUX
     handles_[4].kind = HandleKind::Printer;  // PRN
-    lastRenderMs_ = host_.nowMs();
 }
 
 Machine::~Machine() = default;
@@ -187,7 +185,7 @@ void Machine::render() {
     v.monochrome = monochrome_;
     display_.render(v);
     displayDirty_ = false;
-    lastRenderMs_ = host_.nowMs();
+    events_.frameDrawn();
 }
 
 void Machine::flushOutputs() {
@@ -234,20 +232,20 @@ void Machine::pollPeripherals(bool block, bool idleCall) {
     // lets the program see it rather than wait for a signal.
     if (idleCall && endWhenInputEnds_ && inputFinished()) return;
 
-    HostSystem::WaitFd fds[6];
-    size_t n = lineWaits(fds);
-    if (keyboard_.pollFd() >= 0) fds[n++] = {keyboard_.pollFd(), true, false};
+    EventLoop::Wants wants;
+    addLineWants(wants);
+    wants.keyboard = &keyboard_;
     if (displayDirty_) {
         // A stream that only paused between two reads gets no frame of its
         // own: the frame waits until nothing is ready, or until one is due.
-        if (host_.nowMs() - lastRenderMs_ < kFrameMs) {
-            host_.wait(fds, n, 0);
+        if (!events_.frameDue()) {
+            events_.wait(EventLoop::Wait::Glance, wants);
             takeInput();
             if (pendingWork()) return;
         }
         render();
     }
-    host_.wait(fds, n, -1);
+    events_.wait(EventLoop::Wait::Idle, wants);
     takeInput();
 }
 
@@ -263,22 +261,19 @@ void Machine::serviceDuringExec() {
     for (int i = 0; i < 4096 && interruptFlag_ && pic_.anyDeliverable(); ++i) deliverInterrupts();
     for (auto& u : uarts_)
         if (u) u->flush();
-    HostSystem::WaitFd fds[4];
-    host_.wait(fds, lineWaits(fds), 20);
+    EventLoop::Wants wants;
+    addLineWants(wants);
+    events_.wait(EventLoop::Wait::Exec, wants);
 }
 
-size_t Machine::lineWaits(HostSystem::WaitFd* fds) {
-    // Each line's descriptor, for what its UART wants of it now.
-    size_t n = 0;
+void Machine::addLineWants(EventLoop::Wants& wants) {
     for (auto& u : uarts_) {
         if (!u) continue;
-        int fd = u->line()->pollFd();
-        if (fd < 0) continue;
-        bool wantRead = u->hasRoom() && !u->line()->finished() && !u->line()->receiveHeld();
-        bool wantWrite = u->transmitPending() || u->line()->outputPending();
-        if (wantRead || wantWrite) fds[n++] = {fd, wantRead, wantWrite};
+        const Line& line = *u->line();
+        bool receive = u->hasRoom() && !line.finished() && !line.receiveHeld();
+        bool transmit = u->transmitPending() || line.outputPending();
+        if (receive || transmit) wants.add(line, receive, transmit);
     }
-    return n;
 }
 
 void Machine::offerKeys(bool linesQuiet) {
@@ -305,12 +300,12 @@ void Machine::waitTransmitter(Uart& u) {
     if (breakPending()) console_.checkBreak();
     // A received byte is due: the program is busy taking it, not spinning.
     if (u.irq()) return;
-    int fd = u.line()->pollFd();
-    if (fd < 0) return;
-    HostSystem::WaitFd fds[2] = {{fd, u.hasRoom() && !u.line()->receiveHeld(), true},
-                                 {keyboard_.pollFd(), true, false}};
+    if (!events_.watches(*u.line())) return;
+    EventLoop::Wants wants;
+    wants.add(*u.line(), u.hasRoom() && !u.line()->receiveHeld(), true);
+    wants.keyboard = &keyboard_;
     if (displayDirty_) render();
-    host_.wait(fds, fds[1].fd >= 0 ? 2 : 1, 100);
+    events_.wait(EventLoop::Wait::Transmitter, wants);
     if (u.pull()) displayDirty_ = true;
     u.flush();
 }
@@ -319,7 +314,7 @@ void Machine::int28() {
     window();
     flushOutputs();
     pollPeripherals(true, true);
-    if (displayDirty_ && host_.nowMs() - lastRenderMs_ >= kFrameMs) render();
+    if (displayDirty_ && events_.frameDue()) render();
     window();
 }
 
@@ -333,7 +328,7 @@ void Machine::waitForKey() {
             dosExit(0);
         }
         pollPeripherals(true);
-        if (displayDirty_ && host_.nowMs() - lastRenderMs_ >= kFrameMs) render();
+        if (displayDirty_ && events_.frameDue()) render();
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/event_loop.h"
 #include "pc/peripherals.h"
 #include "pc/pic.h"
 #include "pc/types.h"
@@ -42,7 +43,7 @@ public:
     static constexpr uint16_t kProgramCodeSegment = 0x1000;
     static constexpr FarPtr kBiosIret{0xF000, 0xFF53};
 
-    Machine(HostSystem& host, Display& display, Keyboard& keyboard);
+    Machine(HostSystem& host, EventLoop& events, Display& display, Keyboard& keyboard);
     ~Machine();
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
@@ -215,7 +216,8 @@ private:
     void pollPeripherals(bool block, bool idleCall = false);
     void runEndHandlers();
     void serviceDuringExec();
-    size_t lineWaits(HostSystem::WaitFd* fds);
+    // The lines as a wait is for them: each for what its UART wants of it now.
+    void addLineWants(EventLoop::Wants& wants);
     void offerKeys(bool linesQuiet);
     void waitTransmitter(Uart& u);
     void flushOutputs();
@@ -228,6 +230,7 @@ private:
     int deviceFor(const std::string& dosName, HandleKind& kind) const;
 
     HostSystem& host_;
+    EventLoop& events_;
     Display& display_;
     Keyboard& keyboard_;
     Console console_;
@@ -252,7 +255,6 @@ private:
     unsigned keyHead_ = 0, keyTail_ = 0;
     bool breakPending_ = false;
     bool displayDirty_ = true;
-    uint64_t lastRenderMs_ = 0;
     bool ending_ = false;
     int deliveryDepth_ = 0;
     bool endWhenInputEnds_ = false;

@@ -40,10 +40,11 @@ public:
     virtual void configure(const LineSettings&) {}
     virtual void setModemControl(bool /*dtr*/, bool /*rts*/) {}
     virtual uint8_t modemStatus() { return ModemCts | ModemDsr | ModemDcd; }
-    // File descriptor to wait on, or -1 when the line is not fd-backed.
+    // The descriptor the host's event loop watches for this line, or -1
+    // when it has none.
     virtual int pollFd() const { return -1; }
     // Bytes already taken that the line still has to hand on (its own
-    // protocol, a partial write): the machine waits for pollFd() to take
+    // protocol, a partial write): the machine waits for the line to take
     // more, then transmit(nullptr, 0) pushes them.
     virtual bool outputPending() const { return false; }
     // The host has stopped sending for good (end of a file, hang-up).
@@ -82,6 +83,7 @@ public:
     virtual bool readKey(KeyCode& key) = 0;
     // Ctrl-Break (or a signal that stands for it) since the last call.
     virtual bool takeBreak() { return false; }
+    // The descriptor the host's event loop watches for keys, or -1.
     virtual int pollFd() const { return -1; }
     // No key will ever come again (a key script that is used up).
     virtual bool finished() const { return false; }
@@ -129,7 +131,7 @@ struct HostFile {
 
 enum class OpenMode { Read, ReadWrite, Append };
 
-// Files, environment, program execution, waiting and the clock.
+// Files, environment and program execution.
 class HostSystem {
 public:
     virtual ~HostSystem() = default;
@@ -147,15 +149,6 @@ public:
     // interrupts keep running as on the real machine.
     virtual bool execute(const std::string& program, const std::string& tail,
                          const std::function<void()>& service) = 0;
-    // Blocks until one of the descriptors is ready, a signal arrives or the
-    // timeout (ms, -1 for none) passes.
-    struct WaitFd {
-        int fd = -1;
-        bool read = false;
-        bool write = false;
-    };
-    virtual void wait(const WaitFd* fds, size_t count, int timeoutMs) = 0;
-    virtual uint64_t nowMs() = 0;
     // The path of the running program's own file, if known.
     virtual std::string ownProgramFile() { return {}; }
 };

@@ -1,7 +1,6 @@
 #include "host/os/posix_host.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 
 namespace zemu::host {
 
@@ -127,8 +125,8 @@ bool PosixHost::execute(const std::string& program, const std::string&, const st
     }
     // Signals that arrive meanwhile wait in their pipe until the program has
     // ended; watching it here would wake service() at once, again and again.
-    int signalFd = extraWaitFd;
-    extraWaitFd = -1;
+    int signalFd = events.signalFd;
+    events.signalFd = -1;
     while (started) {
         pid_t r = waitpid(pid, &status, WNOHANG | WUNTRACED);
         if (r == 0) {
@@ -148,32 +146,9 @@ bool PosixHost::execute(const std::string& program, const std::string&, const st
         }
         break;
     }
-    extraWaitFd = signalFd;
+    events.signalFd = signalFd;
     reclaimTerminal();
     return started && !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
-}
-
-void PosixHost::wait(const WaitFd* fds, size_t count, int timeoutMs) {
-    pollfd p[8];
-    size_t n = 0;
-    for (size_t i = 0; i < count && n < 7; ++i) {
-        if (fds[i].fd < 0) continue;
-        p[n].fd = fds[i].fd;
-        p[n].events = short((fds[i].read ? POLLIN : 0) | (fds[i].write ? POLLOUT : 0));
-        p[n].revents = 0;
-        ++n;
-    }
-    // Nothing of the machine's to wait on: never sleep for ever (the signal
-    // pipe alone would let it).
-    if (n == 0 && timeoutMs < 0) timeoutMs = 1000;
-    if (extraWaitFd >= 0) p[n++] = pollfd{extraWaitFd, POLLIN, 0};
-    ::poll(p, n, timeoutMs);
-}
-
-uint64_t PosixHost::nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec / 1000000);
 }
 
 }  // namespace zemu::host

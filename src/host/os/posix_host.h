@@ -1,8 +1,10 @@
-// The HostSystem of a POSIX machine: files, environment, programs, poll().
+// The HostSystem of a POSIX machine: files, environment, programs; and the
+// event loop the machine waits on, which a program run by exec shares.
 #pragma once
 #include <functional>
 #include <string>
 
+#include "host/os/poll_event_loop.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host {
@@ -19,13 +21,11 @@ public:
     bool writeStandardError(const uint8_t* buf, size_t n) override;
     bool execute(const std::string& program, const std::string& tail,
                  const std::function<void()>& service) override;
-    void wait(const WaitFd* fds, size_t count, int timeoutMs) override;
-    uint64_t nowMs() override;
     std::string ownProgramFile() override { return ownProgram; }
 
     std::string shellCommand;  // what "C:\COMMAND.COM" runs; empty: $SHELL or /bin/sh
     std::string ownProgram;
-    int extraWaitFd = -1;      // also woken by this descriptor (signals)
+    PollEventLoop events;
     // Where the standard error handle writes; unset: file descriptor 2.
     std::function<bool(const uint8_t*, size_t)> standardError;
 };
