@@ -8,6 +8,7 @@
 
 #include "fuzz_rig.h"
 #include "support.h"
+#include "terminal/emulation/transmit.h"
 #include "terminal/keyboard/keyboard_translation.h"
 #include "terminal/serial/driver.h"
 #include "terminal/startup/definition_file.h"
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(installSerialDriver(t, t.currentPort), "the chosen port could not be installed", t.currentPort);
     for (uint8_t b : t.macroStrings[0]) sendByte(t, b);
     for (int k = 0; k < 256; ++k) {
-        std::string_view def = isMacroKey(uint8_t(k)) ? macroForKey(t, uint8_t(k)) : keyDefinition(t, uint8_t(k));
+        std::string_view def = isMacroKey(uint8_t(k)) ? macroForKey(t, uint8_t(k)) : keyDefinition(t, t.terminalType, uint8_t(k));
         for (char c : def) sendByte(t, uint8_t(c));
         checkTerminal(t, Interpreter::Dg);
     }

@@ -17,6 +17,7 @@
 #include "fuzz_rig.h"
 #include "support.h"
 #include "terminal/emulation/emulator.h"
+#include "terminal/emulation/transmit.h"
 #include "terminal/keyboard/keyboard_translation.h"
 #include "terminal/serial/driver.h"
 
@@ -75,8 +76,8 @@ struct EmulatorRig {
 
     void pressKey(uint8_t k) {
         Terminal& t = rig.t;
-        std::string_view def = isMacroKey(k) ? macroForKey(t, k) : keyDefinition(t, k);
-        if (!isMacroKey(k) && isQuitKey(t, k)) return;
+        std::string_view def = isMacroKey(k) ? macroForKey(t, k) : keyDefinition(t, t.terminalType, k);
+        if (!isMacroKey(k) && isQuitKey(t, t.terminalType, k)) return;
         for (char c : def) sendByte(t, uint8_t(c));
         if ((t.localMode || t.halfDuplex) && !def.empty()) lastRan = interpreter();  // the key was echoed
         checkTerminal(t, lastRan);

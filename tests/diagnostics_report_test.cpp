@@ -28,7 +28,7 @@ TEST(MessageClasses, ReadFromTheEnvironment) {
     for (const auto& c : cases) {
         Rig rig;
         rig.host.env = c.env;
-        initDiagnostics(rig.t);
+        initDiagnostics(rig.t, rig.pc);
         EXPECT_EQ(rig.t.messageClass1, c.class1);
         EXPECT_EQ(rig.t.messageClass2, c.class2);
     }
@@ -120,11 +120,11 @@ TEST(Report, HaltedMachineWaitsForAReset) {
 TEST(Report, FailedWriteBecomesTheExitStatusOnce) {
     Rig rig;
     rig.host.stderrWorks = false;
-    reportMessage(rig.t, "one");
+    reportMessage(rig.t, rig.pc, "one");
     EXPECT_EQ(rig.t.lastDosError, pc::DosWriteFault);
     EXPECT_EQ(rig.t.exitStatus, pc::DosWriteFault);
     rig.host.stderrWorks = true;
-    reportMessage(rig.t, "two");
+    reportMessage(rig.t, rig.pc, "two");
     EXPECT_EQ(rig.t.lastDosError, 0);
     EXPECT_EQ(rig.t.exitStatus, pc::DosWriteFault);
 
@@ -138,9 +138,9 @@ TEST(Report, FailedWriteBecomesTheExitStatusOnce) {
 TEST(Report, LevelChoosesThePrefixAndTheSecondClassTheEnd) {
     Rig rig;
     int code = rig.pc.run([&] {
-        reportAtLevel(rig.t, "three", 3);
-        reportAtLevel(rig.t, "zero", 0);
-        reportAtLevel(rig.t, "one", 1);
+        reportAtLevel(rig.t, rig.pc, "three", 3);
+        reportAtLevel(rig.t, rig.pc, "zero", 0);
+        reportAtLevel(rig.t, rig.pc, "one", 1);
         rig.pc.dosExit(42);
     });
     EXPECT_EQ(code, 42);
@@ -148,9 +148,9 @@ TEST(Report, LevelChoosesThePrefixAndTheSecondClassTheEnd) {
 
     Rig ending;
     ending.host.env = {{"CLASS2", "A"}};
-    initDiagnostics(ending.t);
+    initDiagnostics(ending.t, ending.pc);
     code = ending.pc.run([&] {
-        reportAtLevel(ending.t, "two", 2);
+        reportAtLevel(ending.t, ending.pc, "two", 2);
         ending.pc.dosExit(42);
     });
     EXPECT_EQ(code, 1);

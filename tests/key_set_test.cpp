@@ -31,11 +31,11 @@ struct UnixRig : Rig {
     }
     std::string dg(uint8_t code) {
         t.terminalType = 7;
-        return std::string(keyDefinition(t, code));
+        return std::string(keyDefinition(t, t.terminalType, code));
     }
     std::string ansi(uint8_t code) {
         t.terminalType = 0;
-        return std::string(keyDefinition(t, code));
+        return std::string(keyDefinition(t, t.terminalType, code));
     }
 };
 
@@ -97,8 +97,8 @@ TEST(UnixKeySet, NoKeyItChangesSendsASignalCharacterOrAnEnterOfItsOwn) {
     for (int code = 1; code < 256; ++code) {
         for (uint8_t type : {uint8_t(7), uint8_t(0)}) {
             r.t.terminalType = plain.t.terminalType = type;
-            std::string now(keyDefinition(r.t, uint8_t(code)));
-            if (now == std::string(keyDefinition(plain.t, uint8_t(code)))) continue;
+            std::string now(keyDefinition(r.t, r.t.terminalType, uint8_t(code)));
+            if (now == std::string(keyDefinition(plain.t, plain.t.terminalType, uint8_t(code)))) continue;
             ++changed;
             EXPECT_EQ(now.find_first_of(std::string("\x03\x1A\x1C\x17\n", 5)), std::string::npos) << code;
             if (code != ext::AltEnter) {

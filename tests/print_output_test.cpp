@@ -11,8 +11,10 @@
 #include "support.h"
 #include "terminal/main_loop.h"
 #include "terminal/print/print_output.h"
+#include "terminal/screen/hardware_cursor.h"
 #include "terminal/screen/text_page.h"
 #include "terminal/serial/driver.h"
+#include "terminal/session/session.h"
 
 namespace zemu::test {
 namespace {
@@ -208,7 +210,7 @@ TEST_P(PrintFailure, WhileRunningIsShownOnceOnRow25) {
     Rig rig;
     prepare(rig);
     rig.t.printReportsOnScreen = true;
-    placeHardwareCursor(rig.t, 50, 25);
+    placeHardwareCursor(rig.pc, 50, 25);
     rig.pc.console().write("[press ALT 0 for SETUP/QUIT]");
     openAndPrint(rig);
     std::string shown = GetParam().message;

@@ -8,6 +8,7 @@
 
 #include "support.h"
 #include "terminal/screen/editing.h"
+#include "terminal/screen/pages.h"
 #include "terminal/screen/text_page.h"
 
 namespace zemu::test {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "terminal/emulation/transmit.h"
 #include "terminal/main_loop.h"
 #include "terminal/serial/driver.h"
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "support.h"
+#include "terminal/screen/hardware_cursor.h"
 #include "terminal/screen/text_page.h"
 #include "terminal/setup/status_panel.h"
 
@@ -99,7 +100,7 @@ TEST(SetupSave, SaysItIsNotImplementedAndOnlyOpensTheProgramFile) {
         std::map<std::string, std::string> before = rig.host.files;
         // Again and again: a handle left open would run out.
         for (int i = 0; i < 25; ++i) {
-            placeHardwareCursor(rig.t, 1, 10);
+            placeHardwareCursor(rig.pc, 1, 10);
             saveConfiguration(rig.t, SaveSelection(std::string("CSB")[size_t(i % 3)]));
         }
         EXPECT_EQ(rig.row(10), "** NOT IMPLEMENTED IN THIS VERSION **") << c.name;

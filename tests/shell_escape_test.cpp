@@ -5,6 +5,7 @@
 
 #include "support.h"
 #include "terminal/print/print_output.h"
+#include "terminal/screen/hardware_cursor.h"
 #include "terminal/screen/text_page.h"
 
 namespace zemu::test {
@@ -37,7 +38,7 @@ TEST(ShellEscape, RestoresTheScreenAndEmulatesWhatArrivedMeanwhileInOrder) {
             // The shell writes on the screen, row 25 included, and idles
             // while the host keeps sending.
             rig.pc.console().writeLine("C:\\>exit");
-            placeHardwareCursor(rig.t, 1, 25);
+            placeHardwareCursor(rig.pc, 1, 25);
             rig.pc.console().write("left by the shell");
             rig.line.hostSends(during);
             rig.settle();

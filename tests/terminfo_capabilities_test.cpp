@@ -180,7 +180,7 @@ void checkKey(Rig& r, const std::string& cap, const std::string& value) {
         EXPECT_EQ(value, std::string(1, char(r.t.backspaceCode)));  // Backspace sends backspaceCode
         return;
     }
-    EXPECT_EQ(std::string(keyDefinition(r.t, keyCodeFor(cap))), value) << cap;
+    EXPECT_EQ(std::string(keyDefinition(r.t, r.t.terminalType, keyCodeFor(cap))), value) << cap;
 }
 
 void checkMotion(Rig& r, const std::string& value, int fromCol, int fromRow, int toCol, int toRow) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "terminal/screen/hardware_cursor.h"
 #include "terminal/screen/text_page.h"
 
 namespace zemu::test {
@@ -17,7 +18,7 @@ TEST(TextPage, CellOffsetsAndTheHardwareCursor) {
     for (const auto& c : cases) EXPECT_EQ(cellOffset(c.col, c.row), c.offset) << c.col << "," << c.row;
 
     Rig rig;
-    placeHardwareCursor(rig.t, 50, 25);
+    placeHardwareCursor(rig.pc, 50, 25);
     EXPECT_EQ(rig.pc.peekWord(0x40, 0x50), 0x1831);  // BIOS row 24, column 49
 }
 

@@ -1,19 +1,14 @@
-// Start-up, the main loop, the shell escape and the orderly end.
+// The program entry and the main loop.
 #pragma once
-#include <cstdint>
-
 #include "terminal/state/terminal.h"
 
 namespace zemu {
 
-// The program entry: start-up, then the main loop. Never returns; the
-// program ends through the DOS exit service.
+// Start-up, then the main loop. Never returns; the program ends through
+// the DOS exit service.
 [[noreturn]] void runProgram(Terminal& t);
-void mainLoop(Terminal& t);
-void idleStep(Terminal& t);
-uint16_t readCursorShape(Terminal& t);
-void setCursorShape(Terminal& t, uint16_t shape);
-[[noreturn]] void quitProgram(Terminal& t);
-void shellEscape(Terminal& t);
+// Each pass reads at most one key and sends what it stands for, drains the
+// receive ring into the emulator, and makes the idle call.
+[[noreturn]] void mainLoop(Terminal& t);
 
 }  // namespace zemu

@@ -12,7 +12,6 @@
 #include "terminal/print/print_output.h"
 #include "terminal/screen/editing.h"
 #include "terminal/screen/text_page.h"
-#include "terminal/serial/driver.h"
 
 namespace zemu {
 

@@ -7,8 +7,7 @@
 #include "terminal/emulation/reply.h"
 #include "terminal/print/print_output.h"
 #include "terminal/screen/editing.h"
-#include "terminal/screen/text_page.h"
-#include "terminal/serial/driver.h"
+#include "terminal/screen/pages.h"
 
 namespace zemu {
 
@@ -66,7 +65,8 @@ void previousPage(Terminal& t) {
 
 // RS L: all 1920 characters, no line ends, then ACK.
 void printWholeScreen(Terminal& t) {
-    for (unsigned n = 0; n < 1920; ++n) printByte(t, t.page[n * 2]);
+    PrintOutput out(t);
+    for (unsigned n = 0; n < 1920; ++n) printByte(out, t.page[n * 2]);
     sendReply(t, answer(kAck));
 }
 
@@ -79,6 +79,12 @@ void reset(Terminal& t) {
 
 // RS F b: like 005, each cursor value is read as it goes out.
 void sendCursorPosition(Terminal& t) { sendReply(t, cursorReport(kCursorPositionLead)); }
+
+// A screen operation as a command's action.
+template <void (*operation)(ScreenState&)>
+void onScreen(Terminal& t) {
+    operation(t);
+}
 
 struct CommandRow {
     uint8_t byte;
@@ -97,16 +103,16 @@ constexpr CommandRow rsCommands[] = {
     {'G', S::DiscardUntilRsP, nullptr},
     {'I', S::Ground, tabBackward},
     {'J', S::Ground, previousPage},
-    {'K', S::Ground, deleteChar},
+    {'K', S::Ground, onScreen<deleteChar>},
     {'L', S::Ground, printWholeScreen},
     {'M', S::Ground, [](Terminal& t) { sendReply(t, answer(kRsMAnswer)); }},
     {'N', S::Ground, [](Terminal& t) { t.pageEditMode = 1; }},
     {'O', S::Ground, [](Terminal& t) { t.pageEditMode = 0; }},
     {'P', S::Ground, nullptr},
-    {'Q', S::Ground, insertChar},
+    {'Q', S::Ground, onScreen<insertChar>},
     {'T', S::Ground, [](Terminal& t) { eraseToLineEnd(t, t.eraseCell, true); }},
     {'U', S::EscKeySelector, nullptr},
-    {'W', S::Ground, deleteChar},
+    {'W', S::Ground, onScreen<deleteChar>},
     {'X', S::Ground, nullptr},
     {'Z', S::ReadBackSelector, nullptr},
     {0x5C, S::DiscardAfterRsBackslash, nullptr},
@@ -145,8 +151,8 @@ constexpr CommandRow rsFCommands[] = {
     {'E', S::Ground, [](Terminal& t) { eraseScreen(t, true); }},
     {'F', S::Ground, [](Terminal& t) { eraseScreen(t, false); }},  // protected cells stay
     {'G', S::Ground, cursorHome},
-    {'H', S::Ground, insertLine},
-    {'I', S::Ground, deleteLine},
+    {'H', S::Ground, onScreen<insertLine>},
+    {'I', S::Ground, onScreen<deleteLine>},
     {'L', S::Ground, [](Terminal& t) { t.currentAttribute &= 0xF7FF; }},  // intensity off
     {'M', S::Ground, [](Terminal& t) { t.currentAttribute |= 0x0800; }},  // intensity on
     {'P', S::ExtendedCursorColumn, nullptr},
@@ -157,8 +163,8 @@ constexpr CommandRow rsFCommands[] = {
     {'V', S::Ground, [](Terminal& t) { t.protectEnabled = 1; }},
     {'W', S::Ground, [](Terminal& t) { t.protectEnabled = 0; }},
     {'X', S::DiscardRsFX1, nullptr},
-    {'[', S::Ground, insertLine},
-    {0x5C, S::Ground, deleteLine},
+    {'[', S::Ground, onScreen<insertLine>},
+    {0x5C, S::Ground, onScreen<deleteLine>},
     {']', S::Ground, nullptr},
     {'^', S::Ground, nullptr},
     {'_', S::DiscardAfterRsFUnderscore, nullptr},

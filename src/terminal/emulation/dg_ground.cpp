@@ -5,7 +5,6 @@
 #include "terminal/print/print_output.h"
 #include "terminal/screen/editing.h"
 #include "terminal/screen/text_page.h"
-#include "terminal/serial/driver.h"
 
 namespace zemu {
 
@@ -63,13 +62,14 @@ void sendCursorAddress(Terminal& t) {
 // 001 and 021: the cells from the cursor to the end of the screen, a line
 // end before each row start; the host gets ACK even when nothing printed.
 void printFromCursor(Terminal& t) {
+    PrintOutput out(t);
     unsigned first = (t.cursorRow - 1u) * 80u + (t.cursorCol - 1u);
     for (unsigned n = first; n <= kLastScreenCell; ++n) {
         if (n % t.rightMargin == 0) {
-            printByte(t, 0x0D);
-            printByte(t, 0x0A);
+            printByte(out, 0x0D);
+            printByte(out, 0x0A);
         }
-        printByte(t, t.page[n * 2]);
+        printByte(out, t.page[n * 2]);
     }
     sendReply(t, answer(kAck));
 }

@@ -8,7 +8,7 @@
 #include "terminal/emulation/dg.h"
 #include "terminal/emulation/dg_states.h"
 #include "terminal/emulation/reply.h"
-#include "terminal/main_loop.h"
+#include "terminal/screen/hardware_cursor.h"
 #include "terminal/screen/text_page.h"
 #include "terminal/serial/driver.h"
 
@@ -75,7 +75,7 @@ void cursorRow(Terminal& t, uint8_t b) { t.cursorRow = uint8_t(std::min<unsigned
 
 // RS F Q
 void cursorType(Terminal& t, uint8_t b) {
-    if (b >= '0' && b < '0' + cursorShapeTable.size()) setCursorShape(t, cursorShapeTable[b - '0']);
+    if (b >= '0' && b < '0' + cursorShapeTable.size()) setCursorShape(t.pc, cursorShapeTable[b - '0']);
 }
 
 // RS A, RS B: colours are the low three bits.

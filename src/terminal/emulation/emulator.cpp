@@ -6,8 +6,7 @@
 #include "terminal/emulation/dg.h"
 #include "terminal/emulation/dg_states.h"
 #include "terminal/print/print_output.h"
-#include "terminal/screen/editing.h"
-#include "terminal/screen/text_page.h"
+#include "terminal/screen/hardware_cursor.h"
 #include "terminal/serial/driver.h"
 
 namespace zemu {
@@ -41,7 +40,7 @@ void interpretByte(Terminal& t, uint8_t b) {
     else
         emulateDgByte(t, b);
     // One cursor update per burst: the BIOS call waits until the ring is empty.
-    if (!receivePending(t)) placeHardwareCursor(t, t.cursorCol, t.cursorRow);
+    if (!receivePending(t)) placeHardwareCursor(t.pc, t.cursorCol, t.cursorRow);
 }
 
 }  // namespace zemu

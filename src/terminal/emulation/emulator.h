@@ -1,4 +1,5 @@
-// The single entry of terminal emulation.
+// The single entry of terminal emulation, and the drain of the receive ring
+// into it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -6,6 +7,7 @@
 
 #include "terminal/emulation/ansi_ground.h"
 #include "terminal/screen/editing.h"
+#include "terminal/screen/hardware_cursor.h"
 #include "terminal/serial/driver.h"
 #include "terminal/state/terminal.h"
 #include "terminal/state/terminal_type.h"
@@ -35,10 +37,15 @@ inline void emulateByte(Terminal& t, uint8_t b) {
     if (t.parserState == 0 && ansi == t.parserIsAnsi && (groundText[b] & (ansi ? kAnsiGroundText : kDgGroundText)) &&
         !t.printPassThrough && displayPlainChar(t, b)) {
         // One cursor update per burst: the BIOS call waits until the ring is empty.
-        if (!receivePending(t)) placeHardwareCursor(t, t.cursorCol, t.cursorRow);
+        if (!receivePending(t)) placeHardwareCursor(t.pc, t.cursorCol, t.cursorRow);
         return;
     }
     interpretByte(t, b);
+}
+
+// Every byte waiting in the ring, in order.
+inline void drainReceiveRing(Terminal& t) {
+    while (receivePending(t)) emulateByte(t, takeReceivedByte(t));
 }
 
 }  // namespace zemu

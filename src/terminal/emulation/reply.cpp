@@ -1,6 +1,6 @@
 #include "terminal/emulation/reply.h"
 
-#include "terminal/serial/driver.h"
+#include "terminal/emulation/transmit.h"
 
 namespace zemu {
 

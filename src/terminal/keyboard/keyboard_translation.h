@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "terminal/state/terminal.h"
+#include "terminal/state/keyboard_state.h"
 
 namespace zemu {
 
@@ -14,13 +14,13 @@ inline constexpr bool isMacroKey(uint8_t k) { return k >= kFirstMacroKey && k <=
 
 // The definition of extended key code k in the table of the terminal type
 // in force now: the ANSI table for type 0, the DG table otherwise.
-std::string_view keyDefinition(const Terminal& t, uint8_t k);
+std::string_view keyDefinition(const KeyboardState& keys, uint8_t terminalType, uint8_t k);
 // The macro of Alt-1 to Alt-9 (k = 120..128); empty for any other code.
-std::string_view macroForKey(const Terminal& t, uint8_t k);
+std::string_view macroForKey(const KeyboardState& keys, uint8_t k);
 // Only an exact match (length and every byte) ends the program.
-bool isQuitDefinition(const Terminal& t, std::string_view definition);
+bool isQuitDefinition(const KeyboardState& keys, std::string_view definition);
 // Extended key k ends the program: its definition is the quit definition,
 // and the host did not make it.
-bool isQuitKey(const Terminal& t, uint8_t k);
+bool isQuitKey(const KeyboardState& keys, uint8_t terminalType, uint8_t k);
 
 }  // namespace zemu

@@ -19,138 +19,138 @@ constexpr std::array<uint8_t, kRowBytes> blankLine = [] {
     return row;
 }();
 
-void copyBlankLine(Terminal& t, int row) { std::memcpy(t.page + (row - 1) * kRowBytes, blankLine.data(), kRowBytes); }
+void copyBlankLine(ScreenState& s, int row) { std::memcpy(s.page + (row - 1) * kRowBytes, blankLine.data(), kRowBytes); }
 
-uint16_t eraseValue(const Terminal& t, uint16_t fill) { return uint16_t((fill & 0x08FF) | t.currentAttribute); }
+uint16_t eraseValue(const ScreenState& s, uint16_t fill) { return uint16_t((fill & 0x08FF) | s.currentAttribute); }
 
 // Erases columns from..to of the cursor row (the cursor's column moves
 // over them so that the protection test reads the cell being erased).
-void eraseColumns(Terminal& t, unsigned from, unsigned to, uint16_t v, bool force) {
-    uint8_t col = t.cursorCol;
+void eraseColumns(ScreenState& s, unsigned from, unsigned to, uint16_t v, bool force) {
+    uint8_t col = s.cursorCol;
     for (unsigned c = from; c <= to; ++c) {
-        t.cursorCol = uint8_t(c);
-        if (force || !isCursorProtected(t)) writeCell(t, cellOffset(c, t.cursorRow), v);
+        s.cursorCol = uint8_t(c);
+        if (force || !isCursorProtected(s)) writeCell(s, cellOffset(c, s.cursorRow), v);
     }
-    t.cursorCol = col;
+    s.cursorCol = col;
 }
 
-void eraseRows(Terminal& t, unsigned from, unsigned to, uint16_t fill, bool force) {
-    uint8_t col = t.cursorCol, row = t.cursorRow;
+void eraseRows(ScreenState& s, unsigned from, unsigned to, uint16_t fill, bool force) {
+    uint8_t col = s.cursorCol, row = s.cursorRow;
     for (unsigned r = from; r <= to; ++r) {
-        t.cursorRow = uint8_t(r);
-        t.cursorCol = 1;
-        eraseToLineEnd(t, fill, force);
+        s.cursorRow = uint8_t(r);
+        s.cursorCol = 1;
+        eraseToLineEnd(s, fill, force);
     }
-    t.cursorCol = col;
-    t.cursorRow = row;
+    s.cursorCol = col;
+    s.cursorRow = row;
 }
 
 // Bytes from the cursor cell to the end of the shifted region.
-size_t regionBytes(const Terminal& t, uint16_t p) {
-    if (t.pageEditMode) return size_t(t.bottomRow * kRowBytes - p - 2);
-    return size_t((80 - t.cursorCol) * 2);
+size_t regionBytes(const ScreenState& s, uint16_t p) {
+    if (s.pageEditMode) return size_t(s.bottomRow * kRowBytes - p - 2);
+    return size_t((80 - s.cursorCol) * 2);
 }
 }  // namespace
 
-void scrollUp(Terminal& t) {
-    std::memmove(t.page, t.page + kRowBytes, size_t((t.bottomRow - 1) * kRowBytes));
-    copyBlankLine(t, t.bottomRow);
+void scrollUp(ScreenState& s) {
+    std::memmove(s.page, s.page + kRowBytes, size_t((s.bottomRow - 1) * kRowBytes));
+    copyBlankLine(s, s.bottomRow);
 }
 
-void scrollDown(Terminal& t) {
-    std::memmove(t.page + kRowBytes, t.page, size_t((t.bottomRow - 1) * kRowBytes));
-    copyBlankLine(t, 1);
+void scrollDown(ScreenState& s) {
+    std::memmove(s.page + kRowBytes, s.page, size_t((s.bottomRow - 1) * kRowBytes));
+    copyBlankLine(s, 1);
 }
 
-void eraseToLineEnd(Terminal& t, uint16_t fill, bool force) {
-    if (t.cursorCol > t.rightMargin) return;
-    eraseColumns(t, t.cursorCol, t.rightMargin, eraseValue(t, fill), force);
+void eraseToLineEnd(ScreenState& s, uint16_t fill, bool force) {
+    if (s.cursorCol > s.rightMargin) return;
+    eraseColumns(s, s.cursorCol, s.rightMargin, eraseValue(s, fill), force);
 }
 
-void eraseToLineStart(Terminal& t, uint16_t fill, bool force) {
-    if (t.cursorCol <= 1) return;
-    eraseColumns(t, 1, t.cursorCol - 1u, eraseValue(t, fill), force);
+void eraseToLineStart(ScreenState& s, uint16_t fill, bool force) {
+    if (s.cursorCol <= 1) return;
+    eraseColumns(s, 1, s.cursorCol - 1u, eraseValue(s, fill), force);
 }
 
-void eraseToScreenEnd(Terminal& t, uint16_t fill, bool force) {
-    eraseToLineEnd(t, fill, force);
-    if (t.cursorRow < t.bottomRow) eraseRows(t, t.cursorRow + 1u, t.bottomRow, fill, force);
+void eraseToScreenEnd(ScreenState& s, uint16_t fill, bool force) {
+    eraseToLineEnd(s, fill, force);
+    if (s.cursorRow < s.bottomRow) eraseRows(s, s.cursorRow + 1u, s.bottomRow, fill, force);
 }
 
-void eraseToScreenStart(Terminal& t, uint16_t fill, bool force) {
-    eraseToLineStart(t, fill, force);
-    if (t.cursorRow > 1) eraseRows(t, 1, t.cursorRow - 1u, fill, force);
+void eraseToScreenStart(ScreenState& s, uint16_t fill, bool force) {
+    eraseToLineStart(s, fill, force);
+    if (s.cursorRow > 1) eraseRows(s, 1, s.cursorRow - 1u, fill, force);
 }
 
-void insertChar(Terminal& t) {
-    uint16_t p = cellOffset(t.cursorCol, t.cursorRow);
-    std::memmove(t.page + p + 2, t.page + p, regionBytes(t, p));
-    writeCell(t, p, uint16_t(inheritedAttribute(t, p) + t.eraseCell));
+void insertChar(ScreenState& s) {
+    uint16_t p = cellOffset(s.cursorCol, s.cursorRow);
+    std::memmove(s.page + p + 2, s.page + p, regionBytes(s, p));
+    writeCell(s, p, uint16_t(inheritedAttribute(s, p) + s.eraseCell));
 }
 
-void deleteChar(Terminal& t) {
-    uint16_t p = cellOffset(t.cursorCol, t.cursorRow);
-    std::memmove(t.page + p, t.page + p + 2, regionBytes(t, p));
-    uint16_t last = t.pageEditMode ? cellOffset(80, t.bottomRow) : cellOffset(80, t.cursorRow);
-    t.page[last] = uint8_t(t.eraseCell);
+void deleteChar(ScreenState& s) {
+    uint16_t p = cellOffset(s.cursorCol, s.cursorRow);
+    std::memmove(s.page + p, s.page + p + 2, regionBytes(s, p));
+    uint16_t last = s.pageEditMode ? cellOffset(80, s.bottomRow) : cellOffset(80, s.cursorRow);
+    s.page[last] = uint8_t(s.eraseCell);
 }
 
-void insertLine(Terminal& t) {
-    if (t.protectEnabled || t.cursorRow >= t.bottomRow) return;
-    ++t.cursorRow;
-    t.cursorCol = 1;
-    uint8_t* row = t.page + (t.cursorRow - 1) * kRowBytes;
-    std::memmove(row + kRowBytes, row, size_t((t.bottomRow - t.cursorRow) * kRowBytes));
-    copyBlankLine(t, t.cursorRow);
-    eraseToLineEnd(t, t.eraseCell, true);
+void insertLine(ScreenState& s) {
+    if (s.protectEnabled || s.cursorRow >= s.bottomRow) return;
+    ++s.cursorRow;
+    s.cursorCol = 1;
+    uint8_t* row = s.page + (s.cursorRow - 1) * kRowBytes;
+    std::memmove(row + kRowBytes, row, size_t((s.bottomRow - s.cursorRow) * kRowBytes));
+    copyBlankLine(s, s.cursorRow);
+    eraseToLineEnd(s, s.eraseCell, true);
 }
 
-void deleteLine(Terminal& t) {
-    if (t.protectEnabled || t.cursorRow >= t.bottomRow) return;
-    ++t.cursorRow;
-    t.cursorCol = 1;
-    uint8_t* row = t.page + (t.cursorRow - 1) * kRowBytes;
-    std::memmove(row, row + kRowBytes, size_t((t.bottomRow - t.cursorRow) * kRowBytes));
-    copyBlankLine(t, t.bottomRow);
-    uint8_t r = t.cursorRow;
-    t.cursorRow = t.bottomRow;
-    eraseToLineEnd(t, t.eraseCell, true);
-    t.cursorRow = r;
+void deleteLine(ScreenState& s) {
+    if (s.protectEnabled || s.cursorRow >= s.bottomRow) return;
+    ++s.cursorRow;
+    s.cursorCol = 1;
+    uint8_t* row = s.page + (s.cursorRow - 1) * kRowBytes;
+    std::memmove(row, row + kRowBytes, size_t((s.bottomRow - s.cursorRow) * kRowBytes));
+    copyBlankLine(s, s.bottomRow);
+    uint8_t r = s.cursorRow;
+    s.cursorRow = s.bottomRow;
+    eraseToLineEnd(s, s.eraseCell, true);
+    s.cursorRow = r;
 }
 
-void carriageReturn(Terminal& t) {
-    t.cursorCol = 1;
-    while (isCursorProtected(t))
-        if (!cursorForward(t)) break;
-    if (t.cursorCol >= t.rightMargin) t.cursorCol = 1;
+void carriageReturn(ScreenState& s) {
+    s.cursorCol = 1;
+    while (isCursorProtected(s))
+        if (!cursorForward(s)) break;
+    if (s.cursorCol >= s.rightMargin) s.cursorCol = 1;
 }
 
-void lineFeed(Terminal& t) {
-    if (t.cursorRow < t.bottomRow) ++t.cursorRow;
-    else if (t.rollEnabled) scrollUp(t);
-    else t.cursorRow = 1;
-    t.cursorCol = 1;
+void lineFeed(ScreenState& s) {
+    if (s.cursorRow < s.bottomRow) ++s.cursorRow;
+    else if (s.rollEnabled) scrollUp(s);
+    else s.cursorRow = 1;
+    s.cursorCol = 1;
 }
 
-void horizontalTab(Terminal& t) {
-    if (isCursorProtected(t)) {
-        skipProtected(t);
+void horizontalTab(ScreenState& s) {
+    if (isCursorProtected(s)) {
+        skipProtected(s);
         return;
     }
-    while (cursorForward(t))
-        if (t.tabRuler.at(t.cursorCol) != '-') break;
+    while (cursorForward(s))
+        if (s.tabRuler.at(s.cursorCol) != '-') break;
 }
 
-void displayChar(Terminal& t, uint8_t ch) {
-    if (t.graphicsMode) ch = mapGraphicsChar(ch);
-    if (t.insertMode) insertChar(t);
-    putChar(t, ch);
-    if (t.cursorCol < t.rightMargin) {
-        ++t.cursorCol;
-    } else if (t.autoWrap) {
-        t.cursorCol = 1;
-        if (t.cursorRow < t.bottomRow) ++t.cursorRow;
-        else scrollUp(t);
+void displayChar(ScreenState& s, uint8_t ch) {
+    if (s.graphicsMode) ch = mapGraphicsChar(ch);
+    if (s.insertMode) insertChar(s);
+    putChar(s, ch);
+    if (s.cursorCol < s.rightMargin) {
+        ++s.cursorCol;
+    } else if (s.autoWrap) {
+        s.cursorCol = 1;
+        if (s.cursorRow < s.bottomRow) ++s.cursorRow;
+        else scrollUp(s);
     }
 }
 

@@ -1,21 +1,21 @@
-#include <cstring>
+#include "terminal/screen/pages.h"
 
-#include "terminal/screen/editing.h"
+#include <cstring>
 
 namespace zemu {
 
-void saveScreenPage(Terminal& t) {
-    int n = t.currentPage - '0';
-    t.pageSaved[size_t(n)] = 1;
-    std::memcpy(t.pageBuffers[size_t(n)].data(), t.page, kPageImageBytes);
+void saveScreenPage(ScreenState& s) {
+    int n = s.currentPage - '0';
+    s.pageSaved[size_t(n)] = 1;
+    std::memcpy(s.pageBuffers[size_t(n)].data(), s.page, kPageImageBytes);
 }
 
-void restoreScreenPage(Terminal& t) {
-    int n = t.currentPage - '0';
-    if (t.pageSaved[size_t(n)])
-        std::memcpy(t.page, t.pageBuffers[size_t(n)].data(), kPageImageBytes);
+void restoreScreenPage(ScreenState& s) {
+    int n = s.currentPage - '0';
+    if (s.pageSaved[size_t(n)])
+        std::memcpy(s.page, s.pageBuffers[size_t(n)].data(), kPageImageBytes);
     else
-        std::memset(t.page, 0, kPageImageBytes);  // never saved: a black screen
+        std::memset(s.page, 0, kPageImageBytes);  // never saved: a black screen
 }
 
 }  // namespace zemu

@@ -1,11 +1,11 @@
-// The text page primitives: cell addressing, the hardware cursor, writing
-// one character, protected cells, stepping the cursor, graphics glyphs.
+// The text page primitives: cell addressing, writing one character,
+// protected cells, stepping the cursor, graphics glyphs.
 // Small and inline: they sit on the per-byte path.
 #pragma once
 #include <array>
 #include <cstdint>
 
-#include "terminal/state/terminal.h"
+#include "terminal/state/screen_state.h"
 
 namespace zemu {
 
@@ -22,57 +22,55 @@ inline constexpr std::array<uint8_t, 16> graphicsGlyphs = {
 
 inline uint16_t cellOffset(unsigned col, unsigned row) { return uint16_t(((row * 80 + col) - 81) * 2); }
 
-inline ScreenCell readCell(const Terminal& t, uint16_t offset) {
-    return ScreenCell(t.page[offset] | (t.page[offset + 1] << 8));
+inline ScreenCell readCell(const ScreenState& s, uint16_t offset) {
+    return ScreenCell(s.page[offset] | (s.page[offset + 1] << 8));
 }
-inline void writeCell(Terminal& t, uint16_t offset, ScreenCell cell) {
-    t.page[offset] = uint8_t(cell);
-    t.page[offset + 1] = uint8_t(cell >> 8);
-}
-
-void placeHardwareCursor(Terminal& t, uint8_t col, uint8_t row);
-
-inline void putChar(Terminal& t, uint8_t ch) {
-    writeCell(t, cellOffset(t.cursorCol, t.cursorRow), ScreenCell(t.currentAttribute + ch));
+inline void writeCell(ScreenState& s, uint16_t offset, ScreenCell cell) {
+    s.page[offset] = uint8_t(cell);
+    s.page[offset + 1] = uint8_t(cell >> 8);
 }
 
-inline bool isCursorProtected(const Terminal& t) {
-    if (!t.protectEnabled) return false;
-    return (t.page[cellOffset(t.cursorCol, t.cursorRow) + 1] & 0x08) == 0;
+inline void putChar(ScreenState& s, uint8_t ch) {
+    writeCell(s, cellOffset(s.cursorCol, s.cursorRow), ScreenCell(s.currentAttribute + ch));
 }
 
-inline void skipProtected(Terminal& t) {
-    while (isCursorProtected(t)) {
-        if (t.cursorCol < t.rightMargin) {
-            ++t.cursorCol;
-        } else if (t.cursorRow < t.bottomRow) {
-            t.cursorCol = 1;
-            ++t.cursorRow;
+inline bool isCursorProtected(const ScreenState& s) {
+    if (!s.protectEnabled) return false;
+    return (s.page[cellOffset(s.cursorCol, s.cursorRow) + 1] & 0x08) == 0;
+}
+
+inline void skipProtected(ScreenState& s) {
+    while (isCursorProtected(s)) {
+        if (s.cursorCol < s.rightMargin) {
+            ++s.cursorCol;
+        } else if (s.cursorRow < s.bottomRow) {
+            s.cursorCol = 1;
+            ++s.cursorRow;
         } else {
             break;
         }
     }
 }
 
-inline bool cursorForward(Terminal& t) {
-    if (t.cursorCol < t.rightMargin) {
-        ++t.cursorCol;
+inline bool cursorForward(ScreenState& s) {
+    if (s.cursorCol < s.rightMargin) {
+        ++s.cursorCol;
         return true;
     }
-    if (t.cursorRow >= t.bottomRow) return false;
-    t.cursorCol = 1;
-    ++t.cursorRow;
+    if (s.cursorRow >= s.bottomRow) return false;
+    s.cursorCol = 1;
+    ++s.cursorRow;
     return true;
 }
 
-inline bool cursorBackward(Terminal& t) {
-    if (t.cursorCol > 1) {
-        --t.cursorCol;
+inline bool cursorBackward(ScreenState& s) {
+    if (s.cursorCol > 1) {
+        --s.cursorCol;
         return true;
     }
-    if (t.cursorRow == 1) return false;
-    t.cursorCol = t.rightMargin;
-    --t.cursorRow;
+    if (s.cursorRow == 1) return false;
+    s.cursorCol = s.rightMargin;
+    --s.cursorRow;
     return true;
 }
 
@@ -80,9 +78,9 @@ inline uint8_t mapGraphicsChar(uint8_t ch) {
     return (ch >= 0x41 && ch <= 0x70) ? graphicsGlyphs[ch % 16] : ch;
 }
 
-inline uint16_t inheritedAttribute(const Terminal& t, uint16_t offset) {
+inline uint16_t inheritedAttribute(const ScreenState& s, uint16_t offset) {
     if (offset == 0) return 0x0700;
-    return uint16_t(readCell(t, uint16_t(offset - 2)) & 0xF700);
+    return uint16_t(readCell(s, uint16_t(offset - 2)) & 0xF700);
 }
 
 }  // namespace zemu

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "terminal/emulation/emulator.h"
-
 namespace zemu {
 
 namespace {
@@ -17,31 +15,32 @@ constexpr uint8_t McrDtrRtsOut2 = 0x0B;
 
 uint8_t vectorFor(int port) { return port == 1 ? 0x0C : 0x0B; }
 
-void receiveThunk(void* t) { serialReceiveInterrupt(*static_cast<Terminal*>(t)); }
-void restoreThunk(void* t) { restoreSerialPort(*static_cast<Terminal*>(t)); }
+// The machine calls them with the program's data: the terminal.
+void receiveRoutine(void* program) { serialReceiveInterrupt(*static_cast<Terminal*>(program)); }
+void restoreRoutine(void* program) { restoreSerialPort(*static_cast<Terminal*>(program)); }
 
 // Gives the UART, its vector and its mask bit back, as they were found.
-void releasePort(Terminal& t) {
-    SavedUartState& s = t.savedUart;
+void releasePort(SerialPort port) {
+    SavedUartState& s = port.serial.savedUart;
     uint16_t base = s.base;
-    t.pc.outb(uint16_t(base + 1), s.ier);
-    t.pc.setVector(s.vectorNumber, s.oldVector);
-    t.pc.outb(uint16_t(base + 3), s.lcr);
-    t.pc.outb(uint16_t(base + 4), s.mcr);
-    t.pc.outb(kPicMask, s.picMask);
+    port.pc.outb(uint16_t(base + 1), s.ier);
+    port.pc.setVector(s.vectorNumber, s.oldVector);
+    port.pc.outb(uint16_t(base + 3), s.lcr);
+    port.pc.outb(uint16_t(base + 4), s.mcr);
+    port.pc.outb(kPicMask, s.picMask);
 }
 
 // XOFF and XON, written without a look at the transmitter. A line that
 // holds the host back by not reading it gets neither: they would reach a
 // local program as typed Ctrl-S and Ctrl-Q.
-void sendFlowControl(Terminal& t, uint8_t b) {
-    if (!t.pc.linePacesByReading(t.uartBase)) t.pc.outb(t.uartBase, b);
+void sendFlowControl(SerialPort port, uint8_t b) {
+    if (!port.pc.linePacesByReading(port.serial.uartBase)) port.pc.outb(port.serial.uartBase, b);
 }
 }  // namespace
 
-uint16_t biosPortAddress(Terminal& t, int port) {
-    if (port < 1 || port > 4) return 0;
-    return t.pc.peekWord(pc::Machine::kBiosDataSegment, uint16_t(2 * (port - 1)));
+uint16_t biosPortAddress(pc::Machine& pc, int number) {
+    if (!isComPort(number)) return 0;
+    return pc.peekWord(pc::Machine::kBiosDataSegment, uint16_t(2 * (number - 1)));
 }
 
 namespace {
@@ -49,19 +48,20 @@ constexpr double kBiosSpeeds[8] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
 
 // The BIOS names eight speeds; any other one (19200, 38400, 115200, 50 ...)
 // is given to the UART as its divisor, so the line runs at what was asked.
-void programUnnamedSpeed(Terminal& t, double baud) {
+void programUnnamedSpeed(SerialPort port, double baud) {
     for (double s : kBiosSpeeds)
         if (baud == s) return;
     if (!(baud > 0)) return;
     double d = std::round(115200.0 / baud);
     if (d < 1 || d > 0xFFFF) return;
     uint16_t divisor = uint16_t(d);
-    uint16_t lcrPort = uint16_t(t.uartBase + 3);
-    uint8_t lcr = t.pc.inb(lcrPort);
-    t.pc.outb(lcrPort, uint8_t(lcr | 0x80));
-    t.pc.outb(t.uartBase, uint8_t(divisor));
-    t.pc.outb(uint16_t(t.uartBase + 1), uint8_t(divisor >> 8));
-    t.pc.outb(lcrPort, lcr);
+    uint16_t base = port.serial.uartBase;
+    uint16_t lcrPort = uint16_t(base + 3);
+    uint8_t lcr = port.pc.inb(lcrPort);
+    port.pc.outb(lcrPort, uint8_t(lcr | 0x80));
+    port.pc.outb(base, uint8_t(divisor));
+    port.pc.outb(uint16_t(base + 1), uint8_t(divisor >> 8));
+    port.pc.outb(lcrPort, lcr);
 }
 }  // namespace
 
@@ -80,140 +80,120 @@ uint8_t biosInitByte(const PortSettings& p) {
     return uint8_t(speed * 32 + parity * 8 + (p.stopBits - 1) * 4 + (p.dataBits - 5));
 }
 
-bool installSerialDriver(Terminal& t, int port) {
+bool installSerialDriver(SerialPort port, int number) {
+    SerialState& serial = port.serial;
+    pc::Machine& pc = port.pc;
     // A port without a UART is never programmed.
-    if (biosPortAddress(t, port) == 0) return false;
-    if (t.receiveHandler == pc::FarPtr{}) {
-        t.receiveHandler = t.pc.registerRoutine(&receiveThunk, &t);
-        t.restoreHandler = t.pc.registerRoutine(&restoreThunk, &t);
+    if (biosPortAddress(pc, number) == 0) return false;
+    if (serial.receiveHandler == pc::FarPtr{}) {
+        serial.receiveHandler = pc.registerRoutine(&receiveRoutine, port.program);
+        serial.restoreHandler = pc.registerRoutine(&restoreRoutine, port.program);
     }
-    SavedUartState& s = t.savedUart;
-    uint8_t vec = vectorFor(port);
-    if (s.taken && s.base != biosPortAddress(t, port)) {
+    SavedUartState& s = serial.savedUart;
+    uint8_t vec = vectorFor(number);
+    if (s.taken && s.base != biosPortAddress(pc, number)) {
         // Moving to another port: the first one is given back before the
         // new one is taken, so the end restores each as it was found.
-        releasePort(t);
+        releasePort(port);
         s.registersSaved = false;
         s.vectorNumber = vec;
-        s.oldVector = t.pc.vector(vec);
+        s.oldVector = pc.vector(vec);
     }
     if (!s.taken) {
         s.taken = true;
         s.vectorNumber = vec;
-        s.oldVector = t.pc.vector(vec);
-        s.oldEndHandler = t.pc.endHandler();
-        t.pc.setEndHandler(t.restoreHandler);
+        s.oldVector = pc.vector(vec);
+        s.oldEndHandler = pc.endHandler();
+        pc.setEndHandler(serial.restoreHandler);
     }
-    t.pc.setVector(vec, t.receiveHandler);
-    initSerialPort(t, port);
+    pc.setVector(vec, serial.receiveHandler);
+    initSerialPort(port, number);
     return true;
 }
 
-void initSerialPort(Terminal& t, int port) {
-    if (port >= 1 && port <= 4) {
-        uint16_t base = biosPortAddress(t, port);
+void initSerialPort(SerialPort port, int number) {
+    SerialState& serial = port.serial;
+    pc::Machine& pc = port.pc;
+    if (isComPort(number)) {
+        uint16_t base = biosPortAddress(pc, number);
         if (base == 0) return;
-        t.uartBase = base;
-        t.lsrPort = uint16_t(base + 5);
+        serial.uartBase = base;
+        serial.lsrPort = uint16_t(base + 5);
     }
-    SavedUartState& s = t.savedUart;
+    SavedUartState& s = serial.savedUart;
     bool first = !s.registersSaved;
     if (first) {
-        s.base = t.uartBase;
-        s.ier = t.pc.inb(uint16_t(t.uartBase + 1));
-        s.lcr = t.pc.inb(uint16_t(t.uartBase + 3));
-        s.mcr = t.pc.inb(uint16_t(t.uartBase + 4));
+        s.base = serial.uartBase;
+        s.ier = pc.inb(uint16_t(serial.uartBase + 1));
+        s.lcr = pc.inb(uint16_t(serial.uartBase + 3));
+        s.mcr = pc.inb(uint16_t(serial.uartBase + 4));
     }
-    int index = (port >= 1 && port <= 4) ? port : t.currentPort;
-    if (index < 1 || index > 4) index = 1;
+    int index = isComPort(number) ? number : serial.currentPort;
+    if (!isComPort(index)) index = 1;
     pc::Regs r;
-    r.ax = biosInitByte(t.portTable[size_t(index)]);
+    r.ax = biosInitByte(serial.portTable[size_t(index)]);
     r.dx = uint16_t(index - 1);
-    t.pc.int14(r);
+    pc.int14(r);
     // Off before the divisor latch is switched in: the receive handler
     // would read the divisor instead of a waiting byte.
-    t.pc.cli();
-    programUnnamedSpeed(t, t.portTable[size_t(index)].baud);
-    t.pc.outb(uint16_t(t.uartBase + 1), IerReceiveOnly);
-    t.receiveHeld = false;
-    t.pc.outb(uint16_t(t.uartBase + 4), McrDtrRtsOut2);
-    uint8_t mask = t.pc.inb(kPicMask);
+    pc.cli();
+    programUnnamedSpeed(port, serial.portTable[size_t(index)].baud);
+    pc.outb(uint16_t(serial.uartBase + 1), IerReceiveOnly);
+    serial.receiveHeld = false;
+    pc.outb(uint16_t(serial.uartBase + 4), McrDtrRtsOut2);
+    uint8_t mask = pc.inb(kPicMask);
     if (first) {
         s.picMask = mask;
         s.registersSaved = true;
     }
     uint8_t vec = vectorFor(index);
-    t.pc.outb(kPicMask, uint8_t(mask & (vec == 0x0C ? 0xEF : 0xF7)));
+    pc.outb(kPicMask, uint8_t(mask & (vec == 0x0C ? 0xEF : 0xF7)));
     // Clear a stale byte at the first initialisation only: later, a byte
     // waiting there is the host's and the interrupt delivers it.
-    if (first) t.pc.inb(t.uartBase);
-    t.pc.sti();
+    if (first) pc.inb(serial.uartBase);
+    pc.sti();
 }
 
-void serialReceiveInterrupt(Terminal& t) {
-    uint8_t lsr = t.pc.inb(t.lsrPort);
+void serialReceiveInterrupt(SerialPort port) {
+    SerialState& serial = port.serial;
+    pc::Machine& pc = port.pc;
+    uint8_t lsr = pc.inb(serial.lsrPort);
     if (lsr & 0x01) {
-        ReceiveRing& ring = t.ring;
+        ReceiveRing& ring = serial.ring;
         if (uint8_t(ring.head + 1) == ring.tail) {
             // Full: the byte stays in the UART, which stops interrupting
             // until the consumer has freed a slot.
-            t.pc.outb(uint16_t(t.uartBase + 1), 0x00);
-            t.receiveHeld = true;
+            pc.outb(uint16_t(serial.uartBase + 1), 0x00);
+            serial.receiveHeld = true;
         } else {
             ++ring.head;
             if (ring.head == kXoffThreshold) {
-                sendFlowControl(t, Xoff);
-                t.xoffSent = 1;
+                sendFlowControl(port, Xoff);
+                serial.xoffSent = 1;
             }
-            ring.slots[ring.head] = t.pc.inb(t.uartBase);
+            ring.slots[ring.head] = pc.inb(serial.uartBase);
         }
     }
-    t.pc.sti();
-    t.pc.outb(kPicCommand, kEndOfInterrupt);
+    pc.sti();
+    pc.outb(kPicCommand, kEndOfInterrupt);
 }
 
-void receiveRingEmptied(Terminal& t) {
-    if (t.xoffSent) sendFlowControl(t, Xon);
-    t.xoffSent = 0;
-    t.ring.head = 0;
-    t.ring.tail = 0;
+void receiveRingEmptied(SerialPort port) {
+    SerialState& serial = port.serial;
+    if (serial.xoffSent) sendFlowControl(port, Xon);
+    serial.xoffSent = 0;
+    serial.ring.head = 0;
+    serial.ring.tail = 0;
 }
 
-void releaseHeldByte(Terminal& t) {
-    t.receiveHeld = false;
-    t.pc.outb(uint16_t(t.uartBase + 1), IerReceiveOnly);
+void releaseHeldByte(SerialPort port) {
+    port.serial.receiveHeld = false;
+    port.pc.outb(uint16_t(port.serial.uartBase + 1), IerReceiveOnly);
 }
 
-namespace {
-// Interprets b from inside sendByte, unless the nesting is at its bound.
-bool emulateNested(Terminal& t, uint8_t b) {
-    if (t.sendNesting >= kMaxSendNesting) return false;
-    ++t.sendNesting;
-    emulateByte(t, b);
-    --t.sendNesting;
-    return true;
-}
-}  // namespace
-
-void sendByte(Terminal& t, uint8_t b) {
-    if (t.localMode) {
-        // At the nesting bound a local echo is dropped: it could only ask
-        // for a further reply.
-        emulateNested(t, b);
-        return;
-    }
-    while (!(t.pc.inb(t.lsrPort) & 0x60)) {
-        // Past the bound the transmitter is waited for without draining,
-        // so nothing is interpreted out of order.
-        if (receivePending(t) && t.sendNesting < kMaxSendNesting) emulateNested(t, takeReceivedByte(t));
-    }
-    t.pc.outb(t.uartBase, b);
-    if (t.halfDuplex && b != Xoff) emulateNested(t, b);
-}
-
-void restoreSerialPort(Terminal& t) {
-    t.pc.setEndHandler(t.savedUart.oldEndHandler);
-    releasePort(t);
+void restoreSerialPort(SerialPort port) {
+    port.pc.setEndHandler(port.serial.savedUart.oldEndHandler);
+    releasePort(port);
 }
 
 }  // namespace zemu

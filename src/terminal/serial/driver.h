@@ -1,36 +1,47 @@
-// The UART driver: interrupt-fed receive ring with the XON/XOFF rule,
-// polled transmit, port set-up and the end-of-program restore.
+// The UART driver: interrupt-fed receive ring with the XON/XOFF rule, port
+// set-up and the end-of-program restore.
 #pragma once
 #include <cstdint>
 
+#include "pc/machine.h"
+#include "terminal/state/serial_state.h"
 #include "terminal/state/terminal.h"
 
 namespace zemu {
 
+// What the driver reaches: its own state and the machine (ports, vectors,
+// the interrupt flag, the end-of-program chain), and the program's data,
+// which the machine gives back to the driver's routines.
+struct SerialPort {
+    SerialPort(Terminal& t) : serial(t), pc(t.pc), program(&t) {}  // NOLINT(google-explicit-constructor)
+    SerialState& serial;
+    pc::Machine& pc;
+    void* program;
+};
+
 uint8_t biosInitByte(const PortSettings& p);
 // Returns false (and touches nothing) when the port has no UART.
-bool installSerialDriver(Terminal& t, int port);
-void initSerialPort(Terminal& t, int port);
-void serialReceiveInterrupt(Terminal& t);
-inline bool receivePending(const Terminal& t) { return t.ring.head != t.ring.tail; }
+bool installSerialDriver(SerialPort port, int number);
+void initSerialPort(SerialPort port, int number);
+void serialReceiveInterrupt(SerialPort port);
+inline bool receivePending(const SerialState& s) { return s.ring.head != s.ring.tail; }
 // The rare turns of takeReceivedByte: the ring ran empty (XON, indices
 // reset); a slot is free again for the byte the UART was left holding.
-void receiveRingEmptied(Terminal& t);
-void releaseHeldByte(Terminal& t);
+void receiveRingEmptied(SerialPort port);
+void releaseHeldByte(SerialPort port);
 // Called for every received byte: inline.
-inline uint8_t takeReceivedByte(Terminal& t) {
-    t.pc.cli();
-    ReceiveRing& ring = t.ring;
+inline uint8_t takeReceivedByte(SerialPort port) {
+    port.pc.cli();
+    ReceiveRing& ring = port.serial.ring;
     ++ring.tail;
     uint8_t b = ring.slots[ring.tail];
-    if (ring.tail == ring.head) receiveRingEmptied(t);
-    if (t.receiveHeld) releaseHeldByte(t);
-    t.pc.sti();
+    if (ring.tail == ring.head) receiveRingEmptied(port);
+    if (port.serial.receiveHeld) releaseHeldByte(port);
+    port.pc.sti();
     return b;
 }
-void sendByte(Terminal& t, uint8_t b);
-void restoreSerialPort(Terminal& t);
+void restoreSerialPort(SerialPort port);
 // The UART address BIOS table word n - 1 gives for port n (0: no port).
-uint16_t biosPortAddress(Terminal& t, int port);
+uint16_t biosPortAddress(pc::Machine& pc, int number);
 
 }  // namespace zemu

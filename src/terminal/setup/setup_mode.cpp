@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "terminal/emulation/dg_states.h"
-#include "terminal/emulation/emulator.h"
-#include "terminal/main_loop.h"
 #include "terminal/print/print_output.h"
-#include "terminal/screen/editing.h"
-#include "terminal/screen/text_page.h"
+#include "terminal/screen/hardware_cursor.h"
+#include "terminal/screen/pages.h"
 #include "terminal/serial/driver.h"
+#include "terminal/session/session.h"
 #include "terminal/setup/setup_answers.h"
 #include "terminal/setup/status_panel.h"
+#include "terminal/state/terminal_type.h"
 
 namespace zemu {
 
@@ -69,7 +69,7 @@ std::string titleLine(const Terminal& t) {
 
 void drawSetupFrame(Terminal& t) {
     pc::Console& con = t.pc.console();
-    placeHardwareCursor(t, 1, 2);
+    placeHardwareCursor(t.pc, 1, 2);
     con.writeLine(titleLine(t));
     for (std::string_view menu : kMenuLines) {
         std::string inside(menu);
@@ -81,7 +81,7 @@ void drawSetupFrame(Terminal& t) {
 }
 
 void ask(Terminal& t, std::string_view question) {
-    placeHardwareCursor(t, kQuestionColumn, kQuestionRow);
+    placeHardwareCursor(t.pc, kQuestionColumn, kQuestionRow);
     t.pc.console().write(question);
 }
 
@@ -100,7 +100,7 @@ PortSettings& currentSettings(Terminal& t) { return t.portTable[size_t(t.current
 // command has chosen another port, the driver moves there first: the old
 // port, its vector and mask bit are given back as they were found.
 void followCurrentPort(Terminal& t) {
-    if (biosPortAddress(t, t.currentPort) != t.uartBase) installSerialDriver(t, t.currentPort);
+    if (biosPortAddress(t.pc, t.currentPort) != t.uartBase) installSerialDriver(t, t.currentPort);
 }
 
 void reinitialiseLine(Terminal& t) {
@@ -125,7 +125,7 @@ Notice baudCommand(Terminal& t) {
             break;
         }
         // Still open: the answer is typed after the question again.
-        placeHardwareCursor(t, uint8_t(kQuestionColumn + 9), kQuestionRow);
+        placeHardwareCursor(t.pc, uint8_t(kQuestionColumn + 9), kQuestionRow);
     }
     if (!number || *number <= 0) return {};
     double baud = baudFromAnswer(*number);
@@ -162,7 +162,7 @@ Notice portCommand(Terminal& t) {
     if (a < '1' || a > '4') return {};
     int port = a - '0';
     // A port without a UART is never taken.
-    if (biosPortAddress(t, port) == 0) return portName(port) + " has no connection: port not changed";
+    if (biosPortAddress(t.pc, port) == 0) return portName(port) + " has no connection: port not changed";
     t.currentPort = int16_t(port);
     return {};
 }
@@ -251,10 +251,10 @@ void runSetupMode(Terminal& t) {
         drawSetupFrame(t);
         drawSetupStatus(t);
         if (!notice.empty()) {
-            placeHardwareCursor(t, kNoticeColumn, kNoticeRow);
+            placeHardwareCursor(t.pc, kNoticeColumn, kNoticeRow);
             con.write(std::string_view(notice).substr(0, kNoticeLength));
         }
-        placeHardwareCursor(t, kPromptColumn, kPromptRow);
+        placeHardwareCursor(t.pc, kPromptColumn, kPromptRow);
         con.write("option? ");
         // Received bytes wait in the ring meanwhile.
         while (!con.keyWaiting()) idleStep(t);

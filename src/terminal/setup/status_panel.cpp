@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "terminal/screen/text_page.h"
+#include "terminal/screen/hardware_cursor.h"
 
 namespace zemu {
 
@@ -57,7 +57,7 @@ std::string outputLine(const Terminal& t, uint16_t status) {
 }
 
 void writeAt(Terminal& t, uint8_t row, const std::string& text) {
-    placeHardwareCursor(t, kPanelColumn, row);
+    placeHardwareCursor(t.pc, kPanelColumn, row);
     t.pc.console().write(text);
 }
 }  // namespace

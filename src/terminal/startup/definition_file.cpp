@@ -20,7 +20,7 @@ constexpr uint8_t kCtrlZ = 0x1A;
 // Ctrl-Z. Read in small blocks so that a file of any size costs nothing.
 class TextReader {
 public:
-    TextReader(Terminal& t, uint16_t handle) : t_(t), handle_(handle) {}
+    TextReader(pc::Machine& pc, uint16_t handle) : pc_(pc), handle_(handle) {}
 
     bool atEnd() {
         fill();
@@ -35,7 +35,7 @@ private:
         if (ended_ || pos_ < count_) return;
         pos_ = count_ = 0;
         uint16_t got = 0;
-        if (!lastBlock_ && t_.pc.dosRead(handle_, buffer_.data(), uint16_t(buffer_.size()), got) == pc::DosOk)
+        if (!lastBlock_ && pc_.dosRead(handle_, buffer_.data(), uint16_t(buffer_.size()), got) == pc::DosOk)
             count_ = got;
         for (size_t i = 0; i < count_; ++i) {
             if (buffer_[i] != kCtrlZ) continue;
@@ -45,7 +45,7 @@ private:
         if (count_ == 0) ended_ = true;
     }
 
-    Terminal& t_;
+    pc::Machine& pc_;
     uint16_t handle_;
     std::array<uint8_t, 512> buffer_{};
     size_t pos_ = 0, count_ = 0;
@@ -141,10 +141,10 @@ void loadDefinitionFile(Terminal& t, std::string_view fullName) {
     std::string name(fullName.substr(0, kMaxNameLength));
     uint16_t handle = 0;
     if (t.pc.dosOpen(name, 0, handle) != pc::DosOk) {
-        reportMessage(t, "Cannot find file: " + name);
+        reportMessage(t, t.pc, "Cannot find file: " + name);
         return;
     }
-    TextReader in(t, handle);
+    TextReader in(t.pc, handle);
     while (!in.atEnd()) {
         std::string token = readEntryToken(in);
         std::string value = readValue(in);

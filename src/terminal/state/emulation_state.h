@@ -1,5 +1,6 @@
-// State of the two interpreters. parserState is shared: 0 is ground for
-// both, every other value belongs to the interpreter that set it.
+// State of the two interpreters and the transmit path. parserState is
+// shared: 0 is ground for both, every other value belongs to the
+// interpreter that set it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -7,6 +8,10 @@
 #include "terminal/state/pascal_string.h"
 
 namespace zemu {
+
+// sendByte -> emulateByte -> sendByte nests at most this deep; past it the
+// transmitter is waited for without draining the ring.
+inline constexpr int kMaxSendNesting = 8;
 
 struct EmulationState {
     uint8_t terminalType = 7;  // index into terminalTypeNames; 0 is ANSI
@@ -24,6 +29,9 @@ struct EmulationState {
     int16_t ansiParamCount = 0;
     PString<255> ansiParamText{};
     uint8_t printPassThrough = 0;
+    // The transmit path: how deep sendByte is inside the interpretation of
+    // bytes it took while it waited.
+    int sendNesting = 0;
 };
 
 }  // namespace zemu

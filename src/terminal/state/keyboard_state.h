@@ -24,7 +24,7 @@ struct KeyboardState {
     // is consumed and changes nothing.
     bool hostKeyProgramming = true;
 
-    KeyboardState();  // fills the default tables and macros
+    KeyboardState();  // the default tables and macros: default_key_tables.cpp
 };
 
 }  // namespace zemu

@@ -1,10 +1,10 @@
-// Data of the serial driver and of the print output.
+// Data of the serial driver: the port settings, the receive ring and what
+// the driver took from the machine and gives back at the end.
 #pragma once
 #include <array>
 #include <cstdint>
 
 #include "pc/types.h"
-#include "terminal/state/pascal_string.h"
 
 namespace zemu {
 
@@ -43,9 +43,9 @@ struct SavedUartState {
 inline constexpr uint8_t Xon = 0x11;
 inline constexpr uint8_t Xoff = 0x13;
 inline constexpr int kXoffThreshold = 200;
-// sendByte -> emulateByte -> sendByte nests at most this deep; past it the
-// transmitter is waited for without draining the ring.
-inline constexpr int kMaxSendNesting = 8;
+
+// COM1 to COM4, the ports a PC has.
+inline constexpr bool isComPort(int port) { return port >= 1 && port <= 4; }
 
 struct SerialState {
     std::array<PortSettings, 5> portTable{};  // index 1..4 = COM1..COM4
@@ -60,29 +60,15 @@ struct SerialState {
     pc::FarPtr receiveHandler{};   // code address of serialReceiveInterrupt
     pc::FarPtr restoreHandler{};   // code address of restoreSerialPort
     bool receiveHeld = false;      // ring full: the UART keeps the byte
-    int sendNesting = 0;
 };
 
-// The print destination.
-struct PrintFile {
-    bool open = false;
-    bool device = false;
-    uint16_t handle = 0;
-    std::array<uint8_t, 128> buffer{};
-    uint8_t count = 0;
-    bool failed = false;     // a failure was already reported
-};
-
-struct PrintState {
-    int16_t outputSelector = 1;
-    PString<22> outputName{"LPT1"};
-    PrintFile printFile{};
-    // Once start-up is over, print failures are shown on row 25 instead
-    // of standard error.
-    bool printReportsOnScreen = false;
-    // Writes a disk file's buffered bytes on every end path.
-    pc::FarPtr printEndHandler{};
-    pc::FarPtr printOldEndHandler{};
-};
+// The settings of currentPort. Every writer keeps currentPort to 1..4; this
+// one check keeps the table index inside it whatever happens.
+inline PortSettings& currentSettings(SerialState& s) {
+    return s.portTable[isComPort(s.currentPort) ? size_t(s.currentPort) : 1];
+}
+inline const PortSettings& currentSettings(const SerialState& s) {
+    return s.portTable[isComPort(s.currentPort) ? size_t(s.currentPort) : 1];
+}
 
 }  // namespace zemu
