@@ -33,7 +33,7 @@ void report(benchmark::State& state, size_t bytes) {
 void zemuInterpreter(benchmark::State& state, StreamKind k, Dialect d) {
     const std::string& s = stream(k, d);
     zemu::test::Rig rig;
-    rig.t.terminalType = d == Dialect::Dg ? 7 : 0;
+    rig.t.terminalType = d == Dialect::Dg ? zemu::TerminalType::D460 : zemu::TerminalType::Ansi;
     // A burst, as from the receive ring: bytes are waiting, so the hardware
     // cursor is placed once at the end rather than after every byte.
     rig.t.ring.head = 1;

@@ -45,7 +45,7 @@ struct EmulatorRig {
         rig.host.maxWaits = 1 << 20;
     }
 
-    Interpreter interpreter() const { return rig.t.terminalType == 0 ? Interpreter::Ansi : Interpreter::Dg; }
+    Interpreter interpreter() const { return rig.t.terminalType == zemu::TerminalType::Ansi ? Interpreter::Ansi : Interpreter::Dg; }
     // The parser state belongs to the interpreter that ran last, which is
     // not the type in force when the type changed since.
     Interpreter lastRan = Interpreter::Dg;
@@ -102,11 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             t.halfDuplex = (op >> 1) & 1;
             break;
         case 0x80:
-            t.terminalType = op & 7;
+            t.terminalType = zemu::TerminalType(op & 7);
             if (i < size) r.pressKey(data[i++]);
             break;
         default: {
-            t.terminalType = op & 7;
+            t.terminalType = zemu::TerminalType(op & 7);
             size_t n = i < size ? data[i++] : 0;
             if (n == 0 || n > size - i) n = size - i;
             r.hostSends(data + i, n);

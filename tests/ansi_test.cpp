@@ -221,7 +221,7 @@ TEST_P(AnsiScript, Runs) {
     RecordingPrinter printer;
     rig.pc.attachPrinter(1, &printer);
     rig.install();
-    rig.t.terminalType = 0;
+    rig.t.terminalType = TerminalType::Ansi;
     prepare(rig, c);
     std::vector<uint8_t> before(rig.t.page, rig.t.page + 3840);
 
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AnsiScript, ::testing::Combine(::testing::Values
 
 TEST(AnsiInterpreter, ParametersKeepTheirValuesAfterTheSequence) {
     Rig rig;
-    rig.t.terminalType = 0;
+    rig.t.terminalType = TerminalType::Ansi;
     rig.feed("\x1b[12;-7;+300;;5-m");
     EXPECT_EQ(rig.t.ansiParamCount, 5);
     EXPECT_EQ(rig.t.ansiParams[1], 12);
@@ -289,7 +289,7 @@ TEST(AnsiInterpreter, ParametersKeepTheirValuesAfterTheSequence) {
 // A state the DG interpreter left when the terminal type changed.
 TEST(AnsiInterpreter, UnknownStateStartsAfreshInGround) {
     Rig rig;
-    rig.t.terminalType = 0;
+    rig.t.terminalType = TerminalType::Ansi;
     rig.t.parserState = 9;
     rig.feed("A");
     EXPECT_EQ(rig.t.parserState, 0);
@@ -299,7 +299,7 @@ TEST(AnsiInterpreter, UnknownStateStartsAfreshInGround) {
 
 TEST(AnsiInterpreter, EndlessParameterListStaysInBounds) {
     Rig rig;
-    rig.t.terminalType = 0;
+    rig.t.terminalType = TerminalType::Ansi;
     rig.feed("\x1b[");
     for (int i = 0; i < 40000; ++i) rig.feed(i % 2 ? ";" : "7");
     EXPECT_EQ(rig.t.ansiParams[99], 7);
@@ -313,7 +313,7 @@ TEST(AnsiInterpreter, EndlessParameterListStaysInBounds) {
 TEST(AnsiInterpreter, ReplyIsCompleteWhenBytesArriveDuringIt) {
     Rig rig;
     rig.install();
-    rig.t.terminalType = 0;
+    rig.t.terminalType = TerminalType::Ansi;
     rig.line.hostSends("\x1b[2;3H\x1b[7");
     rig.pc.int28();
     // Keep the transmitter busy, so that sendByte drains the ring (the host's
@@ -349,7 +349,7 @@ TEST_P(AnsiReplyEcho, DrawsQuestionMarkAndCInTheMarkingAttribute) {
     Rig rig;
     rig.t.localMode = c.localMode;
     rig.t.halfDuplex = c.halfDuplex;
-    rig.t.terminalType = 0;
+    rig.t.terminalType = TerminalType::Ansi;
     rig.t.macroStrings[0].clear();
     rig.line.hostSends("\x1b[c");
     EXPECT_EQ(rig.run(), 0);

@@ -257,13 +257,13 @@ TEST(RsCommand, ResetTouchesOnlyAttributeCursorScreenAndProtection) {
     EXPECT_TRUE(rig.t.autoWrap);
     EXPECT_TRUE(rig.t.pageEditMode);
     EXPECT_TRUE(rig.t.line25Shown);
-    EXPECT_EQ(rig.t.terminalType, 7);
+    EXPECT_EQ(rig.t.terminalType, TerminalType::D460);
 }
 
 TEST(RsCommand, ModelIdIsTheSameForEveryDgType) {
     for (uint8_t type = 1; type <= 7; ++type) {
         DgRig rig;
-        rig.t.terminalType = type;
+        rig.t.terminalType = TerminalType(type);
         rig.feed(rs("C"));
         EXPECT_EQ(rig.sent(), bytes({0x1E, 0x6F, 0x23, 0x28, 0x58, 0x79})) << int(type);
     }

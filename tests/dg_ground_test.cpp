@@ -217,7 +217,7 @@ TEST(Dispatcher, AllSevenDgTypesBehaveAlike) {
     const std::string script = "Hi\x14u\x15\x0E" "b\x0F\x1C" "d\x1D\x05\x1E" "D" "r\x1E" "E\x10\x20\x05\x1E" "C\x0B\x1E" "Fb";
     auto runAs = [&](uint8_t type) {
         DgRig rig;
-        rig.t.terminalType = type;
+        rig.t.terminalType = TerminalType(type);
         rig.feed(script);
         std::vector<uint16_t> cells;
         for (int i = 0; i < 80 * 25; ++i) cells.push_back(rig.cell(i % 80 + 1, i / 80 + 1));
@@ -234,7 +234,7 @@ TEST(Dispatcher, AllSevenDgTypesBehaveAlike) {
 TEST(Dispatcher, AnsiTypeIgnoresDgCodes) {
     DgRig rig;
     rig.put(2, "keep");
-    rig.t.terminalType = 0;
+    rig.t.terminalType = TerminalType::Ansi;
     rig.feed("\x0C\x05\x1E" "C\x01");
     EXPECT_EQ(rig.row(2), "keep");
     EXPECT_EQ(rig.sent(), "");
@@ -244,7 +244,7 @@ TEST(Dispatcher, AnsiTypeIgnoresDgCodes) {
 TEST(Dispatcher, SwitchToAnsiTakesEffectWithTheNextByte) {
     DgRig rig;
     rig.feed("\x1E" "F@\x05\x1B[c");
-    EXPECT_EQ(rig.t.terminalType, 0);
+    EXPECT_EQ(rig.t.terminalType, TerminalType::Ansi);
     // 005 means nothing to ANSI; the device-attributes request does.
     EXPECT_EQ(rig.sent(), "\x1B[?1;2c");
 }
@@ -255,11 +255,11 @@ TEST(Dispatcher, SwitchToAnsiTakesEffectWithTheNextByte) {
 TEST(Dispatcher, ATypeChangeDropsAHalfReceivedSequence) {
     DgRig rig;
     rig.feed("\x1E" "F?");  // DG state 22, a digit follows
-    rig.t.terminalType = 0;
+    rig.t.terminalType = TerminalType::Ansi;
     rig.feed("3A");
     EXPECT_EQ(rig.row(1), "3A");
     rig.feed("\x1B[");  // inside an ANSI control sequence
-    rig.t.terminalType = 4;
+    rig.t.terminalType = TerminalType::D215;
     rig.feed("B\x05");
     EXPECT_EQ(rig.row(1), "3AB");
     EXPECT_EQ(rig.sent(), bytes({0x1F, 3, 0}));

@@ -30,11 +30,11 @@ struct UnixRig : Rig {
         loadDefinitionFile(t, "UNIX.DEF");
     }
     std::string dg(uint8_t code) {
-        t.terminalType = 7;
+        t.terminalType = TerminalType::D460;
         return std::string(keyDefinition(t, t.terminalType, code));
     }
     std::string ansi(uint8_t code) {
-        t.terminalType = 0;
+        t.terminalType = TerminalType::Ansi;
         return std::string(keyDefinition(t, t.terminalType, code));
     }
 };
@@ -95,7 +95,7 @@ TEST(UnixKeySet, NoKeyItChangesSendsASignalCharacterOrAnEnterOfItsOwn) {
     Rig plain;
     int changed = 0;
     for (int code = 1; code < 256; ++code) {
-        for (uint8_t type : {uint8_t(7), uint8_t(0)}) {
+        for (TerminalType type : {TerminalType::D460, TerminalType::Ansi}) {
             r.t.terminalType = plain.t.terminalType = type;
             std::string now(keyDefinition(r.t, r.t.terminalType, uint8_t(code)));
             if (now == std::string(keyDefinition(plain.t, plain.t.terminalType, uint8_t(code)))) continue;

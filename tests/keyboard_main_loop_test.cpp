@@ -20,7 +20,7 @@ struct KeyCase {
 
 pc::KeyCode ext(uint8_t k) { return {0, k}; }
 pc::KeyCode ch(uint8_t c) { return {c, 0}; }
-void ansi(Rig& r) { r.t.terminalType = 0; }
+void ansi(Rig& r) { r.t.terminalType = TerminalType::Ansi; }
 void none(Rig&) {}
 
 class KeyPath : public ::testing::TestWithParam<KeyCase> {};
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyPath, ::testing::Values(
     KeyCase{"TypeChangeBetweenKeys",
             [](Rig& r) {
                 r.keyboard.beforeKey = [&r](const pc::KeyCode& k) {
-                    if (k.ch == 'x') r.t.terminalType = 0;
+                    if (k.ch == 'x') r.t.terminalType = TerminalType::Ansi;
                 };
             },
             {ext(F1), ch('x'), ext(F1)}, bytes({0x1E, 0x71, 'x', 0x01, 0x40, 0x0D})}),
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyPath, ::testing::Values(
 TEST(KeyPath, KeyEqualToTheQuitDefinitionEndsTheProgramAndSendsNothing) {
     for (bool isAnsi : {false, true}) {
         Rig rig;
-        rig.t.terminalType = isAnsi ? 0 : 7;
+        rig.t.terminalType = isAnsi ? TerminalType::Ansi : TerminalType::D460;
         std::string_view quit("\0q", 2);
         if (isAnsi) rig.t.KeyTableAnsi[F1].assign(quit);
         else rig.t.KeyTableDg[F1].assign(quit);

@@ -157,12 +157,9 @@ TEST(DefaultKeyTables, MacrosAndFixedKeys) {
 TEST(KeyTranslation, TableIsChosenByTheTypeInForceAndMacrosSitOnAltDigits) {
     Rig rig;
     Terminal& t = rig.t;
-    for (uint8_t type : {1, 4, 7}) {
-        t.terminalType = type;
-        EXPECT_EQ(keyDefinition(t, t.terminalType, 59), bytes({0x1E, 0x71}));
-    }
-    t.terminalType = 0;
-    EXPECT_EQ(keyDefinition(t, t.terminalType, 59), bytes({0x01, 0x40, 0x0D}));
+    for (TerminalType type : {TerminalType::D2, TerminalType::D215, TerminalType::D460})
+        EXPECT_EQ(keyDefinition(t, type, 59), bytes({0x1E, 0x71}));
+    EXPECT_EQ(keyDefinition(t, TerminalType::Ansi, 59), bytes({0x01, 0x40, 0x0D}));
 
     for (int n = 1; n <= 9; ++n) t.macroStrings[size_t(n)].assign("m" + std::to_string(n));
     for (int k = 120; k <= 128; ++k) EXPECT_EQ(macroForKey(t, uint8_t(k)), "m" + std::to_string(k - 119));

@@ -77,11 +77,11 @@ TEST(SetupFrame, IsDrawnRowByRowWithThePanelAndPrompt) {
 TEST(SetupFrame, TitleFollowsTheTerminalTypeAndEightPressesComeBack) {
     struct Case {
         std::string keys;
-        uint8_t type;
+        TerminalType type;
         std::string title;
     } cases[] = {
-        {"", 7, "  D460"}, {"t", 0, "  ANSI"}, {"tt", 1, "    D2"},
-        {"ttttttt", 6, "  D410"}, {"tTtTtTtT", 7, "  D460"},
+        {"", TerminalType::D460, "  D460"}, {"t", TerminalType::Ansi, "  ANSI"}, {"tt", TerminalType::D2, "    D2"},
+        {"ttttttt", TerminalType::D410, "  D410"}, {"tTtTtTtT", TerminalType::D460, "  D460"},
     };
     for (const auto& c : cases) {
         SetupRig rig(c.keys);
@@ -131,7 +131,7 @@ TEST(SetupCommands, QuitAndEscEndTheProgramAtOnce) {
     for (std::string keys : {"qt", "Qt", "\x1bt"}) {
         SetupRig rig(keys);
         EXPECT_EQ(rig.run(), 0);
-        EXPECT_EQ(rig.t.terminalType, 7) << "the key after the quit was carried out";
+        EXPECT_EQ(rig.t.terminalType, TerminalType::D460) << "the key after the quit was carried out";
         EXPECT_EQ(rig.pc.vector(0x0C), pc::Machine::kBiosIret);
         EXPECT_EQ(rig.row(2), "");  // the screen was cleared
     }
@@ -411,7 +411,7 @@ TEST(SetupExtendedKeys, NoExtendedKeyIsACommand) {
         rig.keyboard.press(uint8_t(k));
         rig.keyboard.type("t");  // carried out only if the key did not quit
         EXPECT_EQ(rig.run(), 0) << k;
-        EXPECT_EQ(rig.t.terminalType, 0) << k;
+        EXPECT_EQ(rig.t.terminalType, TerminalType::Ansi) << k;
         EXPECT_EQ(rig.t.setupCommand, 'T') << k;
         EXPECT_EQ(rig.t.localMode, 0) << k;
         EXPECT_EQ(rig.t.halfDuplex, 0) << k;
@@ -444,7 +444,7 @@ TEST(SetupExtendedKeys, InsideAnAnswerTheyTypeNothing) {
         rig.keyboard.type("t");
         EXPECT_EQ(rig.run(), 0) << cases[i].command;
         cases[i].check(rig);
-        EXPECT_EQ(rig.t.terminalType, 0) << cases[i].command;
+        EXPECT_EQ(rig.t.terminalType, TerminalType::Ansi) << cases[i].command;
     }
 }
 

@@ -251,7 +251,7 @@ void checkBell(Rig& r, const std::string& value) {
 // attribute is its normal).
 // definitionFile, when given, is loaded into each terminal first: the key
 // capabilities are then checked against what it set.
-void runAll(const std::string& name, uint8_t terminalType, const std::string& prelude,
+void runAll(const std::string& name, TerminalType terminalType, const std::string& prelude,
             const std::map<std::string, Check>& checks, const std::string& definitionFile = "") {
     Entry entry(name);
     ASSERT_TRUE(entry.ok) << "ncurses cannot load " << name << " from " ZEMU_TERMINFO_DIR;
@@ -454,7 +454,7 @@ std::map<std::string, Check> dasherChecks() {
     };
 }
 
-TEST(TerminfoCapabilities, DasherEntryDoesWhatItSays) { runAll("zemu", 7, "", dasherChecks()); }
+TEST(TerminfoCapabilities, DasherEntryDoesWhatItSays) { runAll("zemu", TerminalType::D460, "", dasherChecks()); }
 
 TEST(TerminfoCapabilities, DasherEntryFlags) {
     Entry e("zemu");
@@ -547,7 +547,7 @@ std::map<std::string, Check> ansiChecks() {
 
 TEST(TerminfoCapabilities, AnsiEntryDoesWhatItSays) {
     Entry e("zemu-ansi");
-    runAll("zemu-ansi", 0, e.str("sgr0"), ansiChecks());
+    runAll("zemu-ansi", TerminalType::Ansi, e.str("sgr0"), ansiChecks());
 }
 
 // The Unix entries are the others with other keys: every capability is
@@ -558,12 +558,12 @@ TEST(TerminfoCapabilities, UnixKeyEntriesNameTheKeysOfTheUnixKeySet) {
     ASSERT_FALSE(unixKeys.empty());
     {
         SCOPED_TRACE("zemu-unix");
-        runAll("zemu-unix", 7, "", dasherChecks(), unixKeys);
+        runAll("zemu-unix", TerminalType::D460, "", dasherChecks(), unixKeys);
     }
     {
         SCOPED_TRACE("zemu-ansi-unix");
         Entry e("zemu-ansi-unix");
-        runAll("zemu-ansi-unix", 0, e.str("sgr0"), ansiChecks(), unixKeys);
+        runAll("zemu-ansi-unix", TerminalType::Ansi, e.str("sgr0"), ansiChecks(), unixKeys);
     }
     // Each names the same things as its DASHER-keyboard twin, keys aside
     // (zemu-unix names no Ctrl-Left and Ctrl-Right: they are Meta-b and -f).
@@ -581,7 +581,7 @@ TEST(TerminfoCapabilities, AnsiEntryFlags) {
     Entry e("zemu-ansi");
     ASSERT_TRUE(e.ok);
     Rig r;
-    r.t.terminalType = 0;
+    r.t.terminalType = TerminalType::Ansi;
     r.feed(e.str("sgr0"));
     EXPECT_FALSE(e.flag("am"));  // no wrap at power-up and no command for it
     at(r, 80, 5);

@@ -1,7 +1,6 @@
 #include "host/options.h"
 
 #include "host/text/one_line.h"
-#include "terminal/program.h"
 
 namespace zemu::host {
 
@@ -10,18 +9,6 @@ bool valueOf(const std::string& arg, const std::string& name, std::string& value
     if (arg.rfind(name + "=", 0) != 0) return false;
     value = arg.substr(name.size() + 1);
     return true;
-}
-
-// The index of a terminal type name, in any case.
-std::optional<uint8_t> terminalTypeIndex(const std::string& name) {
-    for (size_t i = 0; i < terminalTypeNames.size(); ++i) {
-        std::string_view known = terminalTypeNames[i];
-        bool same = known.size() == name.size();
-        for (size_t c = 0; same && c < name.size(); ++c)
-            same = (name[c] >= 'a' && name[c] <= 'z' ? char(name[c] - 32) : name[c]) == known[c];
-        if (same) return uint8_t(i);
-    }
-    return std::nullopt;
 }
 
 std::string terminalTypeList() {
@@ -67,7 +54,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         else if (a == "--version") o.version = true;
         else if (a == "--no-user-config") o.userDefinitionFile = false;
         else if (valueOf(a, "--type", v)) {
-            o.terminalType = terminalTypeIndex(v);
+            o.terminalType = terminalTypeNamed(v);
             if (!o.terminalType) return "zemu: " + oneLine(a) + ": the terminal types are " + terminalTypeList();
         }
         else if (valueOf(a, "--keys", v)) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/lines/key_set.h"
+#include "terminal/program.h"
 
 namespace zemu::host {
 
@@ -29,7 +30,7 @@ struct Options {
     int scale = 0;                      // the window's; 0: chosen to fit
     std::string windowShot;             // PNG of the window's last frame
     std::vector<std::string> programArguments;
-    std::optional<uint8_t> terminalType;  // --type: index into terminalTypeNames
+    std::optional<TerminalType> terminalType;  // --type
     bool userDefinitionFile = true;       // read the user's zemu.def first
     bool help = false;
     bool version = false;

@@ -166,7 +166,7 @@ int runZemu(int argc, const char* const* argv) {
         // Without a COM1 connection the terminal runs the user's shell.
         if (o.com[1].empty() && !o.headless) o.com[1] = "exec:";
         ProgramOptions options;
-        options.terminalType = o.terminalType.value_or(7);
+        if (o.terminalType) options.terminalType = *o.terminalType;
         options.exitOnEof = o.exitOnEof;
         options.hostKeyProgramming = !o.noHostKeys;
         for (int n = 1; n <= 4; ++n) options.startupStringOnlyFromFile[size_t(n)] = typesAtAPrompt(o.com[size_t(n)]);
@@ -231,7 +231,7 @@ int runZemu(int argc, const char* const* argv) {
         if (curses) curses->end();  // the user's terminal first, then anything printed
         reports.release();
         // Ended by a break: a printer that is slow to take the rest does not hold the end.
-        if (code == 255)
+        if (code == pc::kBreakExitCode)
             for (auto& p : printers)
                 if (p) p->limitEndWait(std::chrono::milliseconds(300));
         // Every output that could not be written is one line, and the run fails.
@@ -255,7 +255,7 @@ int runZemu(int argc, const char* const* argv) {
         return code;
     } catch (const Interrupted& e) {
         std::fprintf(stderr, "zemu: %s\n", oneLine(e.what()).c_str());
-        return 255;  // as Ctrl-Break ends the program
+        return pc::kBreakExitCode;  // as Ctrl-Break ends the program
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zemu: %s\n", oneLine(e.what()).c_str());
         return 2;

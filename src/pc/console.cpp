@@ -24,7 +24,7 @@ void Console::checkBreak() {
     m_.announceEnding();
     // Not through write(): a second Ctrl-Break must not start this again.
     writeText("^C\r\n");
-    m_.dosExit(255);
+    m_.dosExit(kBreakExitCode);
 }
 
 bool Console::keyWaiting() {

@@ -5,16 +5,9 @@
 #include <cstdio>
 
 #include "pc/machine.h"
+#include "pc/upper_case.h"
 
 namespace zemu::pc {
-
-namespace {
-std::string upper(const std::string& s) {
-    std::string u;
-    for (char c : s) u += char(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-}  // namespace
 
 int Machine::deviceFor(const std::string& dosName, HandleKind& kind) const {
     std::string n = upper(dosName);
@@ -52,7 +45,7 @@ std::string Machine::hostPath(const std::string& dosName) const {
     for (const auto& [alias, path] : aliases_)
         if (alias == u) return path;
     if (dosName.size() >= 2 && dosName[1] == ':' && std::isalpha(static_cast<unsigned char>(dosName[0]))) {
-        if (std::toupper(static_cast<unsigned char>(dosName[0])) != 'C' || driveC_.empty()) return {};
+        if (upper(dosName[0]) != 'C' || driveC_.empty()) return {};
         std::string rest = dosName.substr(2);
         for (char& c : rest)
             if (c == '\\') c = '/';

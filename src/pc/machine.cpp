@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pc/upper_case.h"
+
 namespace zemu::pc {
 
 namespace {
@@ -62,9 +64,7 @@ void Machine::setMonochrome(bool mono) {
 }
 
 void Machine::setFileAlias(const std::string& dosName, const std::string& hostPath) {
-    std::string key;
-    for (char c : dosName) key += char(std::toupper(static_cast<unsigned char>(c)));
-    aliases_.emplace_back(key, hostPath);
+    aliases_.emplace_back(upper(dosName), hostPath);
 }
 
 uint8_t* Machine::pointer(uint16_t segment, uint16_t offset) {
@@ -355,7 +355,7 @@ void Machine::halt() {
         window();
         pollPeripherals(true);
     }
-    throw ProgramExit{255};
+    throw ProgramExit{kBreakExitCode};
 }
 
 int Machine::run(const std::function<void()>& program) {

@@ -20,6 +20,9 @@
 
 namespace zemu::pc {
 
+// The exit code of a program that Ctrl-Break (or a reset) ended.
+inline constexpr int kBreakExitCode = 255;
+
 // Thrown by the DOS exit service to unwind to Machine::run.
 struct ProgramExit {
     int code;

@@ -8,12 +8,11 @@
 #include "terminal/session/shell_escape.h"
 #include "terminal/setup/setup_mode.h"
 #include "terminal/startup/startup.h"
+#include "terminal/state/key_codes.h"
 
 namespace zemu {
 
 namespace {
-constexpr uint8_t kShellEscapeKey = 255;
-
 void sendAll(Terminal& t, std::string_view bytes) {
     for (char c : bytes) sendByte(t, static_cast<uint8_t>(c));
 }
@@ -32,7 +31,7 @@ void mainLoop(Terminal& t) {
         for (;;) {
             if (con.keyWaiting()) {
                 uint8_t code = con.readKey();
-                if (code == 0) {
+                if (code == kExtendedKey) {
                     uint8_t k = con.readKey();
                     if (k == t.setupKey) {
                         runSetupMode(t);
@@ -44,9 +43,9 @@ void mainLoop(Terminal& t) {
                         if (isQuitKey(t, t.terminalType, k)) quitProgram(t);
                         sendAll(t, keyDefinition(t, t.terminalType, k));
                     }
-                } else if (code == 13) {
+                } else if (code == kEnterKey) {
                     sendAll(t, t.enterString.view());
-                } else if (code == 8) {
+                } else if (code == kBackspaceKey) {
                     sendByte(t, t.backspaceCode);
                 } else if (code == kShellEscapeKey) {
                     shellEscape(t);

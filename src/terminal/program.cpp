@@ -17,10 +17,7 @@ Program::~Program() = default;
 
 void Program::run() { runProgram(*terminal_); }
 
-std::string_view Program::terminalTypeName() const {
-    uint8_t type = terminal_->terminalType;
-    return terminalTypeNames[type < terminalTypeNames.size() ? type : 7];
-}
+std::string_view Program::terminalTypeName() const { return zemu::terminalTypeName(terminal_->terminalType); }
 
 std::string_view Program::programFileName() const { return terminal_->programFileName.view(); }
 

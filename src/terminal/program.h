@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "terminal/state/key_codes.h"
 #include "terminal/state/terminal_type.h"
 
 namespace zemu {
@@ -17,7 +18,7 @@ class Machine;
 struct Terminal;
 
 struct ProgramOptions {
-    uint8_t terminalType = 7;  // index into terminalTypeNames
+    TerminalType terminalType = TerminalType::D460;
     // End at the first idle call once every input has ended (replays).
     bool exitOnEof = false;
     // Off: the host's key programming (RS 7Ch, RS U) is consumed and changes nothing.

@@ -138,7 +138,7 @@ std::optional<DecodedKey> altKey(uint8_t b, size_t len) {
     case 0x0D: return extended(ext::AltEnter, len);
     case 0x09: return extended(ext::AltTab, len);
     case kBreakControl: return DecodedKey{KeyEvent::Break, {}, len};
-    case kShellControl: return character(kShellEscapeCode, len);
+    case kShellControl: return character(kShellEscapeKey, len);
     default: return std::nullopt;
     }
 }

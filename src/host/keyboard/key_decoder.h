@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/peripherals.h"
+#include "terminal/program.h"
 
 namespace zemu::host {
 
@@ -25,11 +26,11 @@ struct DecodedKey {
     friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 
-// Ctrl-Break is Ctrl-Alt-C (ESC 03h); character code 255, the shell
-// escape, is Ctrl-Alt-Z (ESC 1Ah). Ctrl-C and Ctrl-Z alone belong to the host.
+// Ctrl-Break is Ctrl-Alt-C (ESC 03h); the program's shell escape key
+// (kShellEscapeKey) is Ctrl-Alt-Z (ESC 1Ah). Ctrl-C and Ctrl-Z alone belong
+// to the host.
 inline constexpr uint8_t kBreakControl = 0x03;
 inline constexpr uint8_t kShellControl = 0x1A;
-inline constexpr uint8_t kShellEscapeCode = 255;
 
 // How long a lone Esc (or a partial sequence) waits for the rest.
 inline constexpr int kEscapeDelayMs = 40;

@@ -5,10 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+
+#include "pc/upper_case.h"
 
 namespace zemu::host {
 
@@ -70,8 +71,7 @@ bool PosixHost::writeStandardError(const uint8_t* buf, size_t n) {
 bool isCommandShell(const std::string& program) {
     size_t slash = program.find_last_of("\\/:");
     std::string base = slash == std::string::npos ? program : program.substr(slash + 1);
-    for (char& c : base) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return base == "COMMAND.COM";
+    return pc::upper(base) == "COMMAND.COM";
 }
 
 namespace {

@@ -197,7 +197,7 @@ void WindowKeys::keyDown(const KeyPress& p, std::vector<KeyAction>& out) {
             return;
         }
         if (ctrl && control == kShellControl) {
-            out.push_back({KeyAction::Kind::Key, {kShellEscapeCode, 0}});
+            out.push_back({KeyAction::Kind::Key, {kShellEscapeKey, 0}});
             return;
         }
         // Alt with a character means what the terminal's Esc-prefixed form

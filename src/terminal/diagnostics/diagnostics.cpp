@@ -1,8 +1,9 @@
 #include "terminal/diagnostics/diagnostics.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "pc/upper_case.h"
 
 namespace zemu {
 
@@ -19,7 +20,7 @@ constexpr uint8_t kEndLevel = 4;   // "A" and above: a report ends the program
 void readClass(pc::Machine& pc, const char* name, uint8_t& messageClass) {
     std::optional<std::string> value = pc.dosEnvironment(name);
     if (!value || value->empty()) return;
-    char letter = char(std::toupper(static_cast<unsigned char>((*value)[0])));
+    char letter = pc::upper((*value)[0]);
     size_t pos = kLevelLetters.find(letter);
     messageClass = pos == std::string_view::npos ? 0 : uint8_t(pos + 1);
 }

@@ -66,7 +66,7 @@ void previousPage(Terminal& t) {
 // RS L: all 1920 characters, no line ends, then ACK.
 void printWholeScreen(Terminal& t) {
     PrintOutput out(t);
-    for (unsigned n = 0; n < 1920; ++n) printByte(out, t.page[n * 2]);
+    for (unsigned n = 0; n < t.bottomRow * kRowCells; ++n) printByte(out, t.page[n * 2]);
     sendReply(t, answer(kAck));
 }
 
@@ -145,7 +145,7 @@ constexpr CommandRow rsCommands[] = {
 constexpr CommandRow rsFCommands[] = {
     {0x27, S::DiscardOne, nullptr},
     {'?', S::Digit, nullptr},
-    {'@', S::Ground, [](Terminal& t) { t.terminalType = 0; }},  // ANSI from the next byte on
+    {'@', S::Ground, [](Terminal& t) { t.terminalType = TerminalType::Ansi; }},  // ANSI from the next byte on
     {'A', S::Ground, reset},
     {'B', S::DiscardRsFB1, nullptr},
     {'E', S::Ground, [](Terminal& t) { eraseScreen(t, true); }},
@@ -186,7 +186,7 @@ constexpr std::array<uint8_t, 128> indexByByte(const CommandRow (&rows)[N]) {
 constexpr auto rsIndex = indexByByte(rsCommands);
 constexpr auto rsFIndex = indexByByte(rsFCommands);
 
-void runCommand(Terminal& t, const CommandRow* rows, const std::array<uint8_t, 128>& index, uint8_t b) {
+void dispatchCommandByte(Terminal& t, const CommandRow* rows, const std::array<uint8_t, 128>& index, uint8_t b) {
     // Ground before anything else, so any reply goes out from ground and a
     // command naming no next state ends there.
     setDgState(t, S::Ground);
@@ -197,8 +197,8 @@ void runCommand(Terminal& t, const CommandRow* rows, const std::array<uint8_t, 1
 }
 }  // namespace
 
-void dgCommandByte(Terminal& t, uint8_t b) { runCommand(t, rsCommands, rsIndex, b); }
+void dgCommandByte(Terminal& t, uint8_t b) { dispatchCommandByte(t, rsCommands, rsIndex, b); }
 
-void dgExtendedCommandByte(Terminal& t, uint8_t b) { runCommand(t, rsFCommands, rsFIndex, b); }
+void dgExtendedCommandByte(Terminal& t, uint8_t b) { dispatchCommandByte(t, rsFCommands, rsFIndex, b); }
 
 }  // namespace zemu

@@ -9,7 +9,7 @@
 namespace zemu {
 
 namespace {
-constexpr unsigned kLastScreenCell = 1919;  // row 24, column 80
+constexpr unsigned kLastScreenCell = ScreenState::bottomRow * kRowCells - 1;  // row 24, column 80
 
 unsigned backgroundOf(uint16_t a) { return (a >> 12) & 7; }
 
@@ -63,7 +63,7 @@ void sendCursorAddress(Terminal& t) {
 // end before each row start; the host gets ACK even when nothing printed.
 void printFromCursor(Terminal& t) {
     PrintOutput out(t);
-    unsigned first = (t.cursorRow - 1u) * 80u + (t.cursorCol - 1u);
+    unsigned first = (t.cursorRow - 1u) * kRowCells + (t.cursorCol - 1u);
     for (unsigned n = first; n <= kLastScreenCell; ++n) {
         if (n % t.rightMargin == 0) {
             printByte(out, 0x0D);

@@ -163,33 +163,24 @@ void functionKeyBytes(Terminal& t, uint8_t b) {
 }
 
 // RS {: baud, stop bits, parity, data bits, for the current port.
-PortSettings* currentPortSettings(Terminal& t) {
-    if (t.currentPort < 1 || t.currentPort > 4) return nullptr;
-    return &t.portTable[size_t(t.currentPort)];
-}
-
 void baudSelector(Terminal& t, uint8_t b) {
-    PortSettings* p = currentPortSettings(t);
-    if (p && b >= '0' && b <= '?') p->baud = hostBaudTable[b - '0'];
+    if (b >= '0' && b <= '?') currentSettings(t).baud = hostBaudTable[b - '0'];
     setDgState(t, S::StopBits);
 }
 
 void stopBits(Terminal& t, uint8_t b) {
-    if (PortSettings* p = currentPortSettings(t)) p->stopBits = b == '0' ? 1 : 2;
+    currentSettings(t).stopBits = b == '0' ? 1 : 2;
     setDgState(t, S::Parity);
 }
 
 void parity(Terminal& t, uint8_t b) {
-    PortSettings* p = currentPortSettings(t);
-    if (p && kParityLetters[b % 8]) p->parity = kParityLetters[b % 8];
+    if (kParityLetters[b % 8]) currentSettings(t).parity = kParityLetters[b % 8];
     setDgState(t, S::DataBits);
 }
 
 // The last byte reprograms the line, even when the baud byte was no selector.
 void dataBits(Terminal& t, uint8_t b) {
-    PortSettings* p = currentPortSettings(t);
-    if (!p) return;
-    p->dataBits = b == '0' ? 8 : 7;
+    currentSettings(t).dataBits = b == '0' ? 8 : 7;
     installSerialDriver(t, t.currentPort);
 }
 
@@ -258,7 +249,7 @@ void clearRow25Text(Terminal& t) {
 // All 80 positions, whatever the length: past it the storage shows through.
 void showRow25(Terminal& t) {
     t.line25Shown = 1;
-    for (unsigned i = 1; i <= 80; ++i)
+    for (unsigned i = 1; i <= t.line25Text.capacity; ++i)
         writeCell(t, uint16_t(kRow25Offset + (i - 1) * 2), uint16_t(0x0F00 + t.line25Text.at(i)));
 }
 

@@ -30,7 +30,7 @@ void emulateDgByte(Terminal& t, uint8_t b) {
 
 void interpretByte(Terminal& t, uint8_t b) {
     // The type is read for every byte, so RS F @ takes effect with the next one.
-    bool ansi = t.terminalType == 0;
+    bool ansi = t.terminalType == TerminalType::Ansi;
     if (ansi != t.parserIsAnsi) {
         t.parserIsAnsi = ansi;
         t.parserState = 0;

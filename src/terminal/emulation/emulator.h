@@ -10,7 +10,6 @@
 #include "terminal/screen/hardware_cursor.h"
 #include "terminal/serial/driver.h"
 #include "terminal/state/terminal.h"
-#include "terminal/state/terminal_type.h"
 
 namespace zemu {
 
@@ -33,7 +32,7 @@ void interpretByte(Terminal& t, uint8_t b);
 // Text in the ground state, most of what a host sends, goes straight to
 // the page here; the rest to interpretByte.
 inline void emulateByte(Terminal& t, uint8_t b) {
-    bool ansi = t.terminalType == 0;
+    bool ansi = t.terminalType == TerminalType::Ansi;
     if (t.parserState == 0 && ansi == t.parserIsAnsi && (groundText[b] & (ansi ? kAnsiGroundText : kDgGroundText)) &&
         !t.printPassThrough && displayPlainChar(t, b)) {
         // One cursor update per burst: the BIOS call waits until the ring is empty.

@@ -2,8 +2,8 @@
 
 namespace zemu {
 
-std::string_view keyDefinition(const KeyboardState& keys, uint8_t terminalType, uint8_t k) {
-    return terminalType == 0 ? keys.KeyTableAnsi[k].view() : keys.KeyTableDg[k].view();
+std::string_view keyDefinition(const KeyboardState& keys, TerminalType type, uint8_t k) {
+    return type == TerminalType::Ansi ? keys.KeyTableAnsi[k].view() : keys.KeyTableDg[k].view();
 }
 
 std::string_view macroForKey(const KeyboardState& keys, uint8_t k) {
@@ -15,10 +15,10 @@ bool isQuitDefinition(const KeyboardState& keys, std::string_view definition) {
     return definition == keys.quitDefinition.view();
 }
 
-bool isQuitKey(const KeyboardState& keys, uint8_t terminalType, uint8_t k) {
+bool isQuitKey(const KeyboardState& keys, TerminalType type, uint8_t k) {
     // Host bytes must never be able to end the user's session.
-    if (terminalType != 0 && keys.hostDefinedKeys[k]) return false;
-    return isQuitDefinition(keys, keyDefinition(keys, terminalType, k));
+    if (type != TerminalType::Ansi && keys.hostDefinedKeys[k]) return false;
+    return isQuitDefinition(keys, keyDefinition(keys, type, k));
 }
 
 }  // namespace zemu

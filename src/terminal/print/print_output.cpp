@@ -34,7 +34,7 @@ std::string dosName(const PrintState& p) {
 }
 
 void showOnRow25(PrintOutput out, std::string_view text) {
-    for (unsigned c = 0; c < std::max<size_t>(kReportColumns, text.size()) && c < 80; ++c) {
+    for (unsigned c = 0; c < std::max<size_t>(kReportColumns, text.size()) && c < kRowCells; ++c) {
         uint8_t ch = c < text.size() ? uint8_t(text[c]) : ' ';
         uint16_t attribute = c < text.size() ? kReportAttribute : 0x0700;
         writeCell(out.screen, uint16_t(kRow25Offset + 2 * c), uint16_t(attribute | ch));

@@ -8,18 +8,16 @@
 namespace zemu {
 
 namespace {
-constexpr int kRowBytes = 160;
-
 constexpr std::array<uint8_t, kRowBytes> blankLine = [] {
     std::array<uint8_t, kRowBytes> row{};
-    for (int i = 0; i < kRowBytes; i += 2) {
+    for (unsigned i = 0; i < kRowBytes; i += 2) {
         row[size_t(i)] = uint8_t(kBlankCell);
         row[size_t(i + 1)] = uint8_t(kBlankCell >> 8);
     }
     return row;
 }();
 
-void copyBlankLine(ScreenState& s, int row) { std::memcpy(s.page + (row - 1) * kRowBytes, blankLine.data(), kRowBytes); }
+void copyBlankLine(ScreenState& s, unsigned row) { std::memcpy(s.page + (row - 1) * kRowBytes, blankLine.data(), kRowBytes); }
 
 uint16_t eraseValue(const ScreenState& s, uint16_t fill) { return uint16_t((fill & 0x08FF) | s.currentAttribute); }
 
@@ -48,7 +46,7 @@ void eraseRows(ScreenState& s, unsigned from, unsigned to, uint16_t fill, bool f
 // Bytes from the cursor cell to the end of the shifted region.
 size_t regionBytes(const ScreenState& s, uint16_t p) {
     if (s.pageEditMode) return size_t(s.bottomRow * kRowBytes - p - 2);
-    return size_t((80 - s.cursorCol) * 2);
+    return size_t((kRowCells - s.cursorCol) * 2);
 }
 }  // namespace
 
@@ -91,7 +89,7 @@ void insertChar(ScreenState& s) {
 void deleteChar(ScreenState& s) {
     uint16_t p = cellOffset(s.cursorCol, s.cursorRow);
     std::memmove(s.page + p, s.page + p + 2, regionBytes(s, p));
-    uint16_t last = s.pageEditMode ? cellOffset(80, s.bottomRow) : cellOffset(80, s.cursorRow);
+    uint16_t last = s.pageEditMode ? cellOffset(kRowCells, s.bottomRow) : cellOffset(kRowCells, s.cursorRow);
     s.page[last] = uint8_t(s.eraseCell);
 }
 

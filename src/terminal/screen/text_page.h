@@ -13,14 +13,14 @@ namespace zemu {
 using ScreenCell = uint16_t;
 
 inline constexpr ScreenCell kBlankCell = 0x0F20;  // a blankLine cell
-inline constexpr uint16_t kRow25Offset = 3840;
+inline constexpr uint16_t kRow25Offset = 24 * kRowBytes;
 
 inline constexpr std::array<uint8_t, 16> graphicsGlyphs = {
     0x20, 0xC8, 0xC9, 0xBB, 0xBC, 0xC0, 0xDA, 0xBF,
     0xD9, 0xC5, 0xB3, 0xC4, 0xB4, 0xC3, 0xC2, 0xC1,
 };
 
-inline uint16_t cellOffset(unsigned col, unsigned row) { return uint16_t(((row * 80 + col) - 81) * 2); }
+inline uint16_t cellOffset(unsigned col, unsigned row) { return uint16_t(((row - 1) * kRowCells + (col - 1)) * 2); }
 
 inline ScreenCell readCell(const ScreenState& s, uint16_t offset) {
     return ScreenCell(s.page[offset] | (s.page[offset + 1] << 8));

@@ -1,8 +1,9 @@
 #include "terminal/serial/driver.h"
 
-#include <cctype>
 #include <cmath>
 #include <string_view>
+
+#include "pc/upper_case.h"
 
 namespace zemu {
 
@@ -74,8 +75,7 @@ uint8_t biosInitByte(const PortSettings& p) {
             break;
         }
     static constexpr std::string_view kParities = "OME";
-    char up = char(std::toupper(static_cast<unsigned char>(p.parity)));
-    size_t pos = kParities.find(up);
+    size_t pos = kParities.find(pc::upper(p.parity));
     int parity = pos == std::string_view::npos ? 0 : int(pos) + 1;
     return uint8_t(speed * 32 + parity * 8 + (p.stopBits - 1) * 4 + (p.dataBits - 5));
 }

@@ -3,18 +3,18 @@
 #include <charconv>
 #include <cmath>
 
+#include "pc/upper_case.h"
+
 namespace zemu {
 
 namespace {
 constexpr size_t kOutputEntryLength = 22;
 constexpr double kThousandsBelow = 50;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
 bool startsWithUpper(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (upper(s[i]) != prefix[i]) return false;
+        if (pc::upper(s[i]) != prefix[i]) return false;
     return true;
 }
 }  // namespace
@@ -56,7 +56,7 @@ OutputChoice parseOutputEntry(std::string_view typed) {
     }
     if (entry[0] == '-') {
         if (entry.size() < 2) return {OutputChoice::Incomplete, 0, "COM"};
-        char port = upper(entry[1]);
+        char port = pc::upper(entry[1]);
         std::string name = std::string("COM") + port;
         if (port < '1' || port > '4') return {OutputChoice::NoSuchPort, 0, name};
         return {OutputChoice::Select, int16_t(-(port - '0')), name};
@@ -67,7 +67,7 @@ OutputChoice parseOutputEntry(std::string_view typed) {
 }
 
 std::optional<bool> xonXoffAnswer(uint8_t answer) {
-    switch (upper(char(answer))) {
+    switch (pc::upper(char(answer))) {
     case 'Y': case '1': case 'E': case 'X': case 'T': return true;
     case 'N': case '0': case 'D': case 'F': return false;
     default: return std::nullopt;

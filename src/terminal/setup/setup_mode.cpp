@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "pc/upper_case.h"
 #include "terminal/emulation/dg_states.h"
 #include "terminal/print/print_output.h"
 #include "terminal/screen/hardware_cursor.h"
@@ -46,7 +47,6 @@ constexpr size_t kNoticeLength = kInsideWidth - 3;
 constexpr uint8_t kEsc = 27;
 constexpr uint8_t kEnter = 13;
 constexpr uint8_t kParityAbove = 32;
-constexpr uint8_t kLastTerminalType = 7;
 constexpr uint8_t kLcrDivisorLatch = 0x80;
 
 std::string horizontal(size_t n) { return std::string(n, kHorizontal); }
@@ -59,7 +59,7 @@ std::string bottomNotice() {
 }
 
 std::string titleLine(const Terminal& t) {
-    std::string_view name = t.terminalType < terminalTypeNames.size() ? terminalTypeNames[t.terminalType] : "?";
+    std::string_view name = terminalTypeName(t.terminalType);
     std::string s = kTopLeft + horizontal(3) + " SET-UP MODE " + horizontal(4) + " ";
     s += std::string(kTypeNameWidth - name.size(), ' ');
     s += name;
@@ -92,9 +92,7 @@ uint8_t askForCharacter(Terminal& t, std::string_view question) {
     return line.empty() ? kEnter : uint8_t(line[0]);
 }
 
-uint8_t upperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c; }
-
-PortSettings& currentSettings(Terminal& t) { return t.portTable[size_t(t.currentPort)]; }
+uint8_t upperCase(uint8_t c) { return uint8_t(pc::upper(char(c))); }
 
 // The commands that program the line act on currentPort. When the port
 // command has chosen another port, the driver moves there first: the old
@@ -207,7 +205,7 @@ Notice outputCommand(Terminal& t) {
 }
 
 // Carries out one command; returns what to show until the next one.
-Notice runCommand(Terminal& t, uint8_t command) {
+Notice carryOutCommand(Terminal& t, uint8_t command) {
     switch (command) {
     case 'Q':
     case kEsc: quitProgram(t);
@@ -233,7 +231,7 @@ Notice runCommand(Terminal& t, uint8_t command) {
     case 'X': xonXoffCommand(t); return {};
     case 'W': writeCommand(t); return {};
     case 'T':
-        t.terminalType = t.terminalType >= kLastTerminalType ? 0 : uint8_t(t.terminalType + 1);
+        t.terminalType = nextTerminalType(t.terminalType);
         return {};
     case 'N': ask(t, "New line (enter) key: "); return {};
     case 'K': ask(t, "Press the key to define (or Enter to exit): "); return {};
@@ -264,7 +262,7 @@ void runSetupMode(Terminal& t) {
         if (key == 0) con.readKey();
         t.setupCommand = upperCase(key);
         if (t.setupCommand == 'R') break;
-        notice = runCommand(t, t.setupCommand);
+        notice = carryOutCommand(t, t.setupCommand);
     }
     // A port chosen with the port command is the one the terminal goes on with.
     followCurrentPort(t);

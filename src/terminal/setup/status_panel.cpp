@@ -16,17 +16,13 @@ constexpr uint8_t kReadWrite = 2;
 constexpr uint8_t kSeekSet = 0;
 constexpr int32_t kSavePosition = 606;
 
-const PortSettings& currentSettings(const Terminal& t) {
-    int port = (t.currentPort >= 1 && t.currentPort <= 4) ? t.currentPort : 1;
-    return t.portTable[size_t(port)];
-}
-
 // A real rounded to a whole number, right-aligned in five places; a longer
 // number takes the room it needs.
 std::string baudText(double baud) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%5.0f", std::round(baud));
-    return buf;
+    double whole = std::round(baud);
+    std::string text(size_t(std::snprintf(nullptr, 0, "%5.0f", whole)), ' ');
+    std::snprintf(text.data(), text.size() + 1, "%5.0f", whole);
+    return text;
 }
 
 std::string duplexLine(const Terminal& t) {

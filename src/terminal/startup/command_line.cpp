@@ -1,9 +1,9 @@
 #include "terminal/startup/command_line.h"
 
-#include <cctype>
 #include <cmath>
 #include <string>
 
+#include "pc/upper_case.h"
 #include "terminal/startup/number_text.h"
 
 namespace zemu {
@@ -16,8 +16,8 @@ constexpr size_t kMaxRateText = 99;
 // "/C2", "-COM2", "/c:2": the last character names the port. Only COM1 to
 // COM4 exist, so 5 to 7 leave the current port as it is.
 void selectPort(Terminal& t, std::string_view argument) {
-    char last = argument.back();
-    if (last >= '1' && last <= '4') t.currentPort = int16_t(last - '0');
+    int port = argument.back() - '0';
+    if (isComPort(port)) t.currentPort = int16_t(port);
 }
 
 // What follows the first `mark`, or the whole text without one; at most 99
@@ -31,8 +31,7 @@ std::string_view after(std::string_view text, char mark) {
 // "/B=19.2" is 19200, "/B=115" is 115200, "/B=57.6" stays 57.6; text that
 // is not a usable rate falls back to the port's rate (9600 above 38400).
 void setRate(Terminal& t, std::string_view argument) {
-    if (t.currentPort < 1 || t.currentPort > 4) return;
-    PortSettings& port = t.portTable[size_t(t.currentPort)];
+    PortSettings& port = currentSettings(t);
     double fallbackRate = port.baud > 38400 ? 9600 : std::round(port.baud);
     std::string_view text = after(after(argument, '='), ':');
     double baud = realNumberText(text).value_or(0);
@@ -50,7 +49,7 @@ void processArgument(Terminal& t, std::string_view argument) {
         return;
     }
     if (argument.size() < 2) return;
-    switch (std::toupper(static_cast<unsigned char>(argument[1]))) {
+    switch (pc::upper(argument[1])) {
     case 'C': selectPort(t, argument); break;
     case 'B': setRate(t, argument); break;
     case 'M': t.videoSegment = pc::kMonoSegment; break;

@@ -1,9 +1,9 @@
 #include "terminal/startup/definition_file.h"
 
 #include <array>
-#include <cctype>
 #include <string>
 
+#include "pc/upper_case.h"
 #include "terminal/diagnostics/diagnostics.h"
 #include "terminal/startup/number_text.h"
 
@@ -103,7 +103,7 @@ void storePortField(Terminal& t, int32_t entry, std::string_view value) {
     case 0: port.baud = realNumberText(value).value_or(0); break;
     case 1: {
         size_t i = value.find_first_not_of(' ');
-        if (i != std::string_view::npos) port.parity = char(std::toupper(static_cast<unsigned char>(value[i])));
+        if (i != std::string_view::npos) port.parity = pc::upper(value[i]);
         break;
     }
     case 2: port.dataBits = lowByteOf(value); break;
@@ -128,7 +128,7 @@ void store(Terminal& t, int32_t entry, std::string_view value) {
     } else if (entry == 999) {
         // Only COM1 to COM4 exist; any other number leaves the port alone.
         std::optional<int16_t> port = smallWholeNumberText(value);
-        if (port && *port >= 1 && *port <= 4) t.currentPort = *port;
+        if (port && isComPort(*port)) t.currentPort = *port;
     } else if (entry == 900) {
         t.outputName.assign(value);
     } else if (entry == 800) {

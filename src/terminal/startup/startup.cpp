@@ -39,7 +39,7 @@ void startUp(Terminal& t) {
     t.printReportsOnScreen = true;  // from here on standard error is not in sight
     placeHardwareCursor(t.pc, 50, 25);
     con.write(kHint);
-    if (t.currentPort < 1 || t.currentPort > 4 || !installSerialDriver(t, t.currentPort)) refuseAbsentPort(t);
+    if (!installSerialDriver(t, t.currentPort)) refuseAbsentPort(t);
     if (t.startupStringLoaded || !t.startupStringOnlyFromFile[size_t(t.currentPort)])
         for (uint8_t b : t.macroStrings[0]) sendByte(t, b);
     if (t.startInSetup) runSetupMode(t);

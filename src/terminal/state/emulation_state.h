@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "terminal/state/pascal_string.h"
+#include "terminal/state/terminal_type.h"
 
 namespace zemu {
 
@@ -14,7 +15,7 @@ namespace zemu {
 inline constexpr int kMaxSendNesting = 8;
 
 struct EmulationState {
-    uint8_t terminalType = 7;  // index into terminalTypeNames; 0 is ANSI
+    TerminalType terminalType = TerminalType::D460;
     uint8_t parserState = 0;
     // Which interpreter parserState belongs to: a sequence begun under one
     // terminal type is dropped when set-up switches to the other.
@@ -28,7 +29,7 @@ struct EmulationState {
     std::array<int16_t, 100> ansiParams{};  // 1..99
     int16_t ansiParamCount = 0;
     PString<255> ansiParamText{};
-    uint8_t printPassThrough = 0;
+    uint8_t printPassThrough = 0;  // no command turns it on; set-up's local mode turns it off
     // The transmit path: how deep sendByte is inside the interpretation of
     // bytes it took while it waited.
     int sendNesting = 0;

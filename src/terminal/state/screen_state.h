@@ -8,19 +8,25 @@
 
 namespace zemu {
 
-inline constexpr int kPageImageBytes = 3840;  // rows 1 to 24
+// A row of the text page holds 80 cells of two bytes, whatever the margin.
+inline constexpr unsigned kRowCells = 80;
+inline constexpr unsigned kRowBytes = 2 * kRowCells;
+inline constexpr int kPageImageBytes = 24 * kRowBytes;  // rows 1 to 24
 
 struct ScreenState {
+    // The last column and the last row of the emulated screen. They never
+    // change; the operations are written against the names.
+    static constexpr uint8_t rightMargin = 80;
+    static constexpr uint8_t bottomRow = 24;
+
     uint8_t* page = nullptr;  // the text page at videoSegment
     uint16_t videoSegment = 0xB800;
     uint16_t currentAttribute = 0x0F00;
     uint16_t eraseCell = 0x0820;
     uint8_t cursorCol = 1;
     uint8_t cursorRow = 1;
-    uint8_t rightMargin = 80;
-    uint8_t bottomRow = 24;
     uint8_t protectEnabled = 0;
-    uint8_t graphicsMode = 0;
+    uint8_t graphicsMode = 0;  // no command turns it on; while on, displayChar maps to line glyphs
     uint8_t insertMode = 0;
     uint8_t autoWrap = 0;
     uint8_t rollEnabled = 1;

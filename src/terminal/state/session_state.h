@@ -8,7 +8,7 @@ namespace zemu {
 
 struct SessionState {
     uint16_t savedCursorShape = 0;
-    uint8_t startInSetup = 0;
+    uint8_t startInSetup = 0;  // nothing sets it; when on, start-up opens set-up mode once
     // Machine binding: end at the first idle call once every input has ended.
     bool exitOnEof = false;
     // Machine binding: the ports (1..4) whose host is a program or a network
