@@ -11,160 +11,75 @@ namespace {
 std::string rs(std::string_view command) { return "\x1E" + std::string(command); }
 std::string rsF(std::string_view command) { return "\x1E" "F" + std::string(command); }
 
-// Column 10 is a tab stop besides 80.
-void stopAt10(DgRig& r) { r.t.tabRuler.at(10) = 'T'; }
-
 const DgCase kRsCases[] = {
-    {"RsAForegroundThenTheNextByteIsText", rs("A4") + "x", {2, 1}, {}, nullptr,
-     [](DgRig& r) {
-         EXPECT_EQ(r.t.currentAttribute, 0x0C00);
-         EXPECT_EQ(r.cell(1, 1), 0x0C78);
-     }},
-    {"RsBBackground", rs("B\x03"), {1, 1}, {}, nullptr, [](DgRig& r) { EXPECT_EQ(r.t.currentAttribute, 0x3F00); }},
-    {"RsCModelId", rs("C"), {1, 1}, bytes({0x1E, 0x6F, 0x23, 0x28, 0x58, 0x79})},
-    {"RsIBackToTheRulerStop", rs("I"), {10, 3}, {},
-     [](DgRig& r) {
-         stopAt10(r);
-         r.at(40, 3);
-     }},
-    {"RsIWithoutStopEndsInColumn1", rs("I"), {1, 3}, {}, [](DgRig& r) { r.at(40, 3); }},
-    {"RsIOnColumn1StaysInTheRow", rs("I"), {1, 3}, {}, [](DgRig& r) { r.at(1, 3); }},
-    {"RsKDeletesTheCursorCharacter", rs("K"), {2, 1}, {}, [](DgRig& r) { r.put(1, "abcdef"), r.at(2, 1); },
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "acdef"); }},
-    {"RsWDeletesTheCursorCharacter", rs("W"), {2, 1}, {}, [](DgRig& r) { r.put(1, "abcdef"), r.at(2, 1); },
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "acdef"); }},
-    {"RsMAnswer", rs("M"), {1, 1}, "1.0,3\r"},
-    {"RsNPageEditOn", rs("N"), {1, 1}, {}, nullptr, [](DgRig& r) { EXPECT_TRUE(r.t.pageEditMode); }},
-    {"RsOPageEditOff", rs("N") + rs("O"), {1, 1}, {}, nullptr, [](DgRig& r) { EXPECT_FALSE(r.t.pageEditMode); }},
-    {"RsQInsertsACell", rs("Q"), {2, 1}, {}, [](DgRig& r) { r.put(1, "abc"), r.at(2, 1); },
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "a bc"); }},
-    {"RsTErasesProtectedCellsToo", rs("T"), {2, 1}, {},
-     [](DgRig& r) {
-         r.t.protectEnabled = 1;
-         r.put(1, "abcdef", 0x0700);
-         r.at(2, 1);
-     },
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "a"); }},
-    {"RsiForwardToTheRulerStop", rs("i"), {10, 3}, {},
-     [](DgRig& r) {
-         stopAt10(r);
-         r.at(5, 3);
-     }},
-    {"RsiStopsOnAProtectedStop", rs("i"), {10, 3}, {},
-     [](DgRig& r) {
-         unprotectedScreen(r);
-         r.t.protectEnabled = 1;
-         writeCell(r.t, cellOffset(10, 3), 0x0720);
-         stopAt10(r);
-         r.at(5, 3);
-     }},
-    {"RsiFromColumn80ContinuesOnTheNextRow", rs("i"), {80, 4}, {}, [](DgRig& r) { r.at(80, 3); }},
-    {"RsiOnTheLastCellStays", rs("i"), {80, 24}, {}, [](DgRig& r) { r.at(80, 24); }},
-    {"RsjMovesUp", rs("j"), {5, 2}, {}, [](DgRig& r) { r.at(5, 3); }},
-    {"RsjOnRow1ScrollsDown", rs("j"), {5, 1}, {},
-     [](DgRig& r) {
-         r.put(1, "top");
-         r.put(24, "lost");
-         r.at(5, 1);
-     },
-     [](DgRig& r) {
-         EXPECT_EQ(r.row(1), "");
-         EXPECT_EQ(r.cell(1, 1), 0x0F20);
-         EXPECT_EQ(r.row(2), "top");
-         EXPECT_EQ(r.row(24), "");
-     }},
-    {"RsjOnRow1WithProtectionChangesNothing", rs("j"), {5, 1}, {},
-     [](DgRig& r) {
-         r.put(1, "top");
-         r.t.protectEnabled = 1;
-         r.at(5, 1);
-     },
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "top"); }},
-    {"RsqrInsertMode", rs("q") + "a", {2, 1}, {}, nullptr,
-     [](DgRig& r) {
-         EXPECT_TRUE(r.t.insertMode);
-         r.feed(rs("r"));
-         EXPECT_FALSE(r.t.insertMode);
-     }},
-    {"RstErasesToLineEndWithNul", rs("t"), {3, 1}, {},
-     [](DgRig& r) {
-         r.t.protectEnabled = 1;
-         r.put(1, "abcdef", 0x0700);
-         r.put(2, "next");
-         r.at(3, 1);
-     },
-     [](DgRig& r) {
-         EXPECT_EQ(r.cell(2, 1), 0x0762);
-         for (int c = 3; c <= 80; ++c) ASSERT_EQ(r.cell(c, 1), 0x0F00) << c;
-         EXPECT_EQ(r.row(2), "next");
-     }},
-    {"RsyErasesToScreenEndWithNul", rs("y"), {3, 1}, {},
-     [](DgRig& r) {
-         r.put(1, "abcdef");
-         r.put(24, "last");
-         r.at(3, 1);
-     },
-     [](DgRig& r) {
-         EXPECT_EQ(r.row(1), "ab");
-         EXPECT_EQ(r.cell(3, 1), 0x0F00);
-         EXPECT_EQ(r.cell(80, 24), 0x0F00);
-     }},
-    {"RsRsAIsRsThenTextA", rs("\x1E" "A"), {2, 1}, {}, nullptr, [](DgRig& r) { EXPECT_EQ(r.row(1), "A"); }},
-    {"RsUnlistedLeavesNoTrace", rs("H") + rs("\x7F") + rs("\xC1") + "Z", {2, 1}, {}, nullptr,
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "Z"); }},
-    {"RsFUnlistedLeavesNoTrace", rsF("Z") + rsF("\x1E") + rsF("\xD0") + "Q", {2, 1}, {}, nullptr,
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "Q"); }},
-    {"RsFEEraseScreenForced", rsF("E"), {1, 1}, {},
-     [](DgRig& r) {
-         r.t.protectEnabled = 1;
-         r.put(3, "prot", 0x0700);
-         r.at(9, 9);
-     },
-     [](DgRig& r) { EXPECT_EQ(r.row(3), ""); }},
-    {"RsFFEraseKeepsProtectedCells", rsF("F"), {1, 1}, {},
-     [](DgRig& r) {
-         unprotectedScreen(r);
-         r.t.protectEnabled = 1;
-         r.put(3, "prot", 0x0700);
-         r.put(4, "open");
-         r.at(9, 9);
-     },
-     [](DgRig& r) {
-         EXPECT_EQ(r.row(3), "prot");
-         EXPECT_EQ(r.row(4), "");
-     }},
-    {"RsFGHome", rsF("G"), {1, 1}, {}, [](DgRig& r) { r.at(9, 9); }},
-    {"RsFHInsertLine", rsF("H"), {1, 4}, {}, [](DgRig& r) { r.put(4, "four"), r.at(9, 3); },
-     [](DgRig& r) {
-         EXPECT_EQ(r.row(4), "");
-         EXPECT_EQ(r.row(5), "four");
-     }},
-    {"RsFBracketInsertLine", rsF("["), {1, 4}, {}, [](DgRig& r) { r.put(4, "four"), r.at(9, 3); },
-     [](DgRig& r) { EXPECT_EQ(r.row(5), "four"); }},
-    {"RsFIDeleteLine", rsF("I"), {1, 4}, {}, [](DgRig& r) { r.put(4, "four"), r.put(5, "five"), r.at(9, 3); },
-     [](DgRig& r) { EXPECT_EQ(r.row(4), "five"); }},
-    {"RsFBackslashDeleteLine", rsF("\\"), {1, 4}, {}, [](DgRig& r) { r.put(5, "five"), r.at(9, 3); },
-     [](DgRig& r) { EXPECT_EQ(r.row(4), "five"); }},
-    {"RsFLMIntensity", rsF("L"), {1, 1}, {}, nullptr,
-     [](DgRig& r) {
-         EXPECT_EQ(r.t.currentAttribute, 0x0700);
-         r.feed(rsF("M"));
-         EXPECT_EQ(r.t.currentAttribute, 0x0F00);
-     }},
-    {"RsFVWProtect", rsF("V"), {1, 1}, {}, nullptr,
-     [](DgRig& r) {
-         EXPECT_TRUE(r.t.protectEnabled);
-         r.feed(rsF("W"));
-         EXPECT_FALSE(r.t.protectEnabled);
-     }},
-    {"RsFbCursorPositionAtTheLastCell", rsF("b"), {80, 24}, bytes({0x1E, 0x6F, 0x38, 0x4F, 0x17}),
-     [](DgRig& r) { r.at(80, 24); }},
-    {"RsFbCursorPositionAtHome", rsF("b"), {1, 1}, bytes({0x1E, 0x6F, 0x38, 0, 0})},
+    {.name = "RsAForegroundThenTheNextByteIsText", .input = rs("A4") + "x", .cursor = {2, 1},
+     .endAttribute = 0x0C00, .cells = {{1, 1, 0x0C78}}},
+    {.name = "RsBBackground", .input = rs("B\x03"), .cursor = {1, 1}, .endAttribute = 0x3F00},
+    {.name = "RsCModelId", .input = rs("C"), .cursor = {1, 1}, .sent = bytes({0x1E, 0x6F, 0x23, 0x28, 0x58, 0x79})},
+    {.name = "RsIBackToTheRulerStop", .input = rs("I"), .col = 40, .row = 3, .tabStop = 10, .cursor = {10, 3}},
+    {.name = "RsIWithoutStopEndsInColumn1", .input = rs("I"), .col = 40, .row = 3, .cursor = {1, 3}},
+    {.name = "RsIOnColumn1StaysInTheRow", .input = rs("I"), .col = 1, .row = 3, .cursor = {1, 3}},
+    {.name = "RsKDeletesTheCursorCharacter", .input = rs("K"), .col = 2, .row = 1, .puts = {{1, "abcdef"}},
+     .cursor = {2, 1}, .rows = {{1, "acdef"}}},
+    {.name = "RsWDeletesTheCursorCharacter", .input = rs("W"), .col = 2, .row = 1, .puts = {{1, "abcdef"}},
+     .cursor = {2, 1}, .rows = {{1, "acdef"}}},
+    {.name = "RsMAnswer", .input = rs("M"), .cursor = {1, 1}, .sent = "1.0,3\r"},
+    {.name = "RsNPageEditOn", .input = rs("N"), .cursor = {1, 1}, .endPageEditMode = 1},
+    {.name = "RsOPageEditOff", .input = rs("N") + rs("O"), .cursor = {1, 1}, .endPageEditMode = 0},
+    {.name = "RsQInsertsACell", .input = rs("Q"), .col = 2, .row = 1, .puts = {{1, "abc"}}, .cursor = {2, 1},
+     .rows = {{1, "a bc"}}},
+    {.name = "RsTErasesProtectedCellsToo", .input = rs("T"), .col = 2, .row = 1, .protect = true,
+     .puts = {{1, "abcdef", 0x0700}}, .cursor = {2, 1}, .rows = {{1, "a"}}},
+    {.name = "RsiForwardToTheRulerStop", .input = rs("i"), .col = 5, .row = 3, .tabStop = 10, .cursor = {10, 3}},
+    {.name = "RsiStopsOnAProtectedStop", .input = rs("i"), .col = 5, .row = 3, .unprotected = true, .protect = true,
+     .writes = {{10, 3, 0x0720}}, .tabStop = 10, .cursor = {10, 3}},
+    {.name = "RsiFromColumn80ContinuesOnTheNextRow", .input = rs("i"), .col = 80, .row = 3, .cursor = {80, 4}},
+    {.name = "RsiOnTheLastCellStays", .input = rs("i"), .col = 80, .row = 24, .cursor = {80, 24}},
+    {.name = "RsjMovesUp", .input = rs("j"), .col = 5, .row = 3, .cursor = {5, 2}},
+    {.name = "RsjOnRow1ScrollsDown", .input = rs("j"), .col = 5, .row = 1, .puts = {{1, "top"}, {24, "lost"}},
+     .cursor = {5, 1}, .cells = {{1, 1, 0x0F20}}, .rows = {{1, ""}, {2, "top"}, {24, ""}}},
+    {.name = "RsjOnRow1WithProtectionChangesNothing", .input = rs("j"), .col = 5, .row = 1, .protect = true,
+     .puts = {{1, "top"}}, .cursor = {5, 1}, .rows = {{1, "top"}}},
+    {.name = "RsqInsertModeOn", .input = rs("q") + "a", .cursor = {2, 1}, .endInsertMode = 1},
+    {.name = "RsrInsertModeOff", .input = rs("q") + "a" + rs("r"), .cursor = {2, 1}, .endInsertMode = 0},
+    {.name = "RstErasesToLineEndWithNul", .input = rs("t"), .col = 3, .row = 1, .protect = true,
+     .puts = {{1, "abcdef", 0x0700}, {2, "next"}}, .cursor = {3, 1},
+     .cells = {{2, 1, 0x0762}, {3, 1, 0x0F00, 78}}, .rows = {{2, "next"}}},
+    {.name = "RsyErasesToScreenEndWithNul", .input = rs("y"), .col = 3, .row = 1,
+     .puts = {{1, "abcdef"}, {24, "last"}}, .cursor = {3, 1}, .cells = {{3, 1, 0x0F00}, {80, 24, 0x0F00}},
+     .rows = {{1, "ab"}}},
+    {.name = "RsRsAIsRsThenTextA", .input = rs("\x1E" "A"), .cursor = {2, 1}, .rows = {{1, "A"}}},
+    {.name = "RsUnlistedLeavesNoTrace", .input = rs("H") + rs("\x7F") + rs("\xC1") + "Z", .cursor = {2, 1},
+     .rows = {{1, "Z"}}},
+    {.name = "RsFUnlistedLeavesNoTrace", .input = rsF("Z") + rsF("\x1E") + rsF("\xD0") + "Q", .cursor = {2, 1},
+     .rows = {{1, "Q"}}},
+    {.name = "RsFEEraseScreenForced", .input = rsF("E"), .col = 9, .row = 9, .protect = true,
+     .puts = {{3, "prot", 0x0700}}, .cursor = {1, 1}, .rows = {{3, ""}}},
+    {.name = "RsFFEraseKeepsProtectedCells", .input = rsF("F"), .col = 9, .row = 9, .unprotected = true,
+     .protect = true, .puts = {{3, "prot", 0x0700}, {4, "open"}}, .cursor = {1, 1},
+     .rows = {{3, "prot"}, {4, ""}}},
+    {.name = "RsFGHome", .input = rsF("G"), .col = 9, .row = 9, .cursor = {1, 1}},
+    {.name = "RsFHInsertLine", .input = rsF("H"), .col = 9, .row = 3, .puts = {{4, "four"}}, .cursor = {1, 4},
+     .rows = {{4, ""}, {5, "four"}}},
+    {.name = "RsFBracketInsertLine", .input = rsF("["), .col = 9, .row = 3, .puts = {{4, "four"}}, .cursor = {1, 4},
+     .rows = {{5, "four"}}},
+    {.name = "RsFIDeleteLine", .input = rsF("I"), .col = 9, .row = 3, .puts = {{4, "four"}, {5, "five"}},
+     .cursor = {1, 4}, .rows = {{4, "five"}}},
+    {.name = "RsFBackslashDeleteLine", .input = rsF("\\"), .col = 9, .row = 3, .puts = {{5, "five"}},
+     .cursor = {1, 4}, .rows = {{4, "five"}}},
+    {.name = "RsFLIntensityOff", .input = rsF("L"), .cursor = {1, 1}, .endAttribute = 0x0700},
+    {.name = "RsFMIntensityOn", .input = rsF("L") + rsF("M"), .cursor = {1, 1}, .endAttribute = 0x0F00},
+    {.name = "RsFVProtectOn", .input = rsF("V"), .cursor = {1, 1}, .endProtect = 1},
+    {.name = "RsFWProtectOff", .input = rsF("V") + rsF("W"), .cursor = {1, 1}, .endProtect = 0},
+    {.name = "RsFbCursorPositionAtTheLastCell", .input = rsF("b"), .col = 80, .row = 24, .cursor = {80, 24},
+     .sent = bytes({0x1E, 0x6F, 0x38, 0x4F, 0x17})},
+    {.name = "RsFbCursorPositionAtHome", .input = rsF("b"), .cursor = {1, 1}, .sent = bytes({0x1E, 0x6F, 0x38, 0, 0})},
 };
 
-class RsCommand : public testing::TestWithParam<DgCase> {};
-TEST_P(RsCommand, Acts) { runDgCase(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Table, RsCommand, testing::ValuesIn(kRsCases), dgCaseName);
+class RsCommand : public DgScript {};
+TEST_P(RsCommand, Acts) { runDgCase(std::get<0>(GetParam()), std::get<1>(GetParam())); }
+INSTANTIATE_TEST_SUITE_P(Table, RsCommand, testing::Combine(testing::ValuesIn(kRsCases), testing::Bool()),
+                         dgCaseName);
 
 TEST(RsCommand, AcceptedCommandsWithoutEffect) {
     for (std::string cmd : {rs("P"), rs("X"), rs("a"), rs("b"), rs("d"), rs("l"), rs("s"), rs("u"), rs("v"),

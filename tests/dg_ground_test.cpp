@@ -4,7 +4,6 @@
 // cursor update.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "dg_rig.h"
@@ -14,119 +13,61 @@
 namespace zemu::test {
 namespace {
 
-void protectRow5Columns1To10(DgRig& rig) {
-    unprotectedScreen(rig);
-    rig.t.protectEnabled = 1;
-    rig.put(5, "0123456789", 0x0700);  // intensity clear: protected
-}
+// Protection on; columns 1 to 10 of row 5 protected, every other cell not.
+const std::vector<PutRow> kProtectedRun = {{5, "0123456789", 0x0700}};
 
 const DgCase kGroundCases[] = {
-    {"DisplayedControls006026037", "\x06\x16\x1F", {4, 1}, {}, nullptr,
-     [](DgRig& r) {
-         EXPECT_EQ(r.cell(1, 1), 0x0F06);
-         EXPECT_EQ(r.cell(2, 1), 0x0F16);
-         EXPECT_EQ(r.cell(3, 1), 0x0F1F);
-     }},
-    {"IgnoredCodesLeaveNoTrace", bytes({0x00, 0x02, 0x03, 0x04, 0x1B, 0x7F}), {1, 1}, {}, nullptr,
-     [](DgRig& r) { EXPECT_EQ(r.cell(1, 1), 0x0720); }},
-    {"HighBytesDisplayedBut231MovesLeft", "a\x80\xFF\x99", {3, 1}, {}, nullptr,
-     [](DgRig& r) {
-         EXPECT_EQ(r.cell(2, 1), 0x0F80);
-         EXPECT_EQ(r.cell(3, 1), 0x0FFF);
-     }},
-    {"ReadCursorAddressAtHome", "\x05", {1, 1}, bytes({0x1F, 0, 0})},
-    {"ReadCursorAddressAtLastCell", "\x05", {80, 24}, bytes({0x1F, 0x4F, 0x17}), [](DgRig& r) { r.at(80, 24); }},
-    {"Home", "\x08", {1, 1}, {}, [](DgRig& r) { r.at(30, 9); }},
-    {"TabToTheOnlyStopInTheRow", "\x09", {80, 3}, {}, [](DgRig& r) { r.at(5, 3); }},
-    {"NewLine", "\x0A", {1, 4}, {}, [](DgRig& r) { r.at(5, 3); }},
-    {"NewLineOnTheLastRowScrolls", "\x0A", {1, 24}, {},
-     [](DgRig& r) {
-         r.put(1, "top");
-         r.put(2, "second");
-         r.at(7, 24);
-     },
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "second"); }},
-    {"RollDisableThenNewLineOnTheLastRowGoesToRow1", "\x13\x0A", {1, 1}, {},
-     [](DgRig& r) {
-         r.put(1, "top");
-         r.at(7, 24);
-     },
-     [](DgRig& r) {
-         EXPECT_EQ(r.row(1), "top");
-         EXPECT_FALSE(r.t.autoWrap);
-         EXPECT_FALSE(r.t.rollEnabled);
-     }},
-    {"RollEnableAlsoWraps", "\x12" "AB", {2, 6}, {}, [](DgRig& r) { r.at(80, 5); },
-     [](DgRig& r) {
-         EXPECT_EQ(r.cell(80, 5), 0x0F41);
-         EXPECT_EQ(r.cell(1, 6), 0x0F42);
-         EXPECT_TRUE(r.t.rollEnabled);
-     }},
-    {"EraseToLineEndKeepsProtectedCells", "\x0B", {2, 1}, {},
-     [](DgRig& r) {
-         unprotectedScreen(r);
-         r.t.protectEnabled = 1;
-         r.put(1, "abcdef");
-         writeCell(r.t, cellOffset(4, 1), 0x0764);  // "d", protected
-         r.at(2, 1);
-     },
-     [](DgRig& r) {
-         EXPECT_EQ(r.row(1), "a  d");
-         EXPECT_EQ(r.cell(2, 1), 0x0F20);  // eraseCell merged with currentAttribute
-     }},
-    {"EraseScreenHomesAndErasesProtectedCellsToo", "\x0C", {1, 1}, {},
-     [](DgRig& r) {
-         protectRow5Columns1To10(r);
-         r.put(24, "bottom");
-         r.put(25, "row 25");
-         r.at(40, 10);
-     },
-     [](DgRig& r) {
-         for (int row = 1; row <= 24; ++row) EXPECT_EQ(r.row(row), "") << row;
-         EXPECT_EQ(r.row(25), "row 25");
-     }},
-    {"CarriageReturn", "\x0D", {1, 3}, {}, [](DgRig& r) { r.at(40, 3); }},
-    {"WriteCursorAddress", "\x10\x05\x03", {6, 4}},
-    {"CursorUpOnRow1GoesToRow24", "\x17", {5, 24}, {}, [](DgRig& r) { r.at(5, 1); }},
-    {"CursorDownOnRow24GoesToRow1", "\x1A", {5, 1}, {}, [](DgRig& r) { r.at(5, 24); }},
-    {"CursorRightWrapsToTheNextRow", "\x18", {1, 6}, {}, [](DgRig& r) { r.at(80, 5); }},
-    {"CursorRightStopsAtTheLastCell", "\x18", {80, 24}, {}, [](DgRig& r) { r.at(80, 24); }},
-    {"CursorLeftWrapsToTheRowAbove", "\x19", {80, 5}, {}, [](DgRig& r) { r.at(1, 6); }},
-    {"CursorLeftStopsAtTheFirstCell", "\x19", {1, 1}},
-    {"Code231IsCursorLeft", "\x99", {80, 5}, {}, [](DgRig& r) { r.at(1, 6); }},
-    {"CursorRightSkipsAProtectedRun", "\x18", {11, 5}, {},
-     [](DgRig& r) {
-         protectRow5Columns1To10(r);
-         r.at(80, 4);
-     }},
-    {"CursorLeftSkipsAProtectedRun", "\x19", {80, 4}, {},
-     [](DgRig& r) {
-         protectRow5Columns1To10(r);
-         r.at(11, 5);
-     }},
-    {"CursorUpOntoAProtectedCellBacksOff", "\x17", {80, 4}, {},
-     [](DgRig& r) {
-         protectRow5Columns1To10(r);
-         r.at(5, 6);
-     }},
-    {"CursorDownOntoAProtectedCellBacksOff", "\x1A", {80, 4}, {},
-     [](DgRig& r) {
-         protectRow5Columns1To10(r);
-         r.at(5, 4);
-     }},
-    {"ProtectionOffMeansNoSkipping", "\x18\x1A", {1, 6}, {},
-     [](DgRig& r) {
-         protectRow5Columns1To10(r);
-         r.t.protectEnabled = 0;
-         r.at(80, 4);
-     }},
+    {.name = "DisplayedControls006026037", .input = "\x06\x16\x1F", .cursor = {4, 1},
+     .cells = {{1, 1, 0x0F06}, {2, 1, 0x0F16}, {3, 1, 0x0F1F}}},
+    {.name = "IgnoredCodesLeaveNoTrace", .input = bytes({0x00, 0x02, 0x03, 0x04, 0x1B, 0x7F}), .cursor = {1, 1},
+     .cells = {{1, 1, 0x0720}}},
+    {.name = "HighBytesDisplayedBut231MovesLeft", .input = "a\x80\xFF\x99", .cursor = {3, 1},
+     .cells = {{2, 1, 0x0F80}, {3, 1, 0x0FFF}}},
+    {.name = "ReadCursorAddressAtHome", .input = "\x05", .cursor = {1, 1}, .sent = bytes({0x1F, 0, 0})},
+    {.name = "ReadCursorAddressAtLastCell", .input = "\x05", .col = 80, .row = 24, .cursor = {80, 24},
+     .sent = bytes({0x1F, 0x4F, 0x17})},
+    {.name = "Home", .input = "\x08", .col = 30, .row = 9, .cursor = {1, 1}},
+    {.name = "TabToTheOnlyStopInTheRow", .input = "\x09", .col = 5, .row = 3, .cursor = {80, 3}},
+    {.name = "NewLine", .input = "\x0A", .col = 5, .row = 3, .cursor = {1, 4}},
+    {.name = "NewLineOnTheLastRowScrolls", .input = "\x0A", .col = 7, .row = 24, .puts = {{1, "top"}, {2, "second"}},
+     .cursor = {1, 24}, .rows = {{1, "second"}}},
+    {.name = "RollDisableThenNewLineOnTheLastRowGoesToRow1", .input = "\x13\x0A", .col = 7, .row = 24,
+     .puts = {{1, "top"}}, .cursor = {1, 1}, .rows = {{1, "top"}}, .endAutoWrap = 0, .endRollEnabled = 0},
+    {.name = "RollEnableAlsoWraps", .input = "\x12" "AB", .col = 80, .row = 5, .cursor = {2, 6},
+     .cells = {{80, 5, 0x0F41}, {1, 6, 0x0F42}}, .endRollEnabled = 1},
+    // eraseCell is merged with currentAttribute; the protected "d" stays.
+    {.name = "EraseToLineEndKeepsProtectedCells", .input = "\x0B", .col = 2, .row = 1, .unprotected = true,
+     .protect = true, .puts = {{1, "abcdef"}}, .writes = {{4, 1, 0x0764}}, .cursor = {2, 1},
+     .cells = {{2, 1, 0x0F20}}, .rows = {{1, "a  d"}}},
+    {.name = "EraseScreenHomesAndErasesProtectedCellsToo", .input = "\x0C", .col = 40, .row = 10,
+     .unprotected = true, .protect = true, .puts = {{5, "0123456789", 0x0700}, {24, "bottom"}, {25, "row 25"}},
+     .cursor = {1, 1}, .rows = {{1, "", 24}, {25, "row 25"}}},
+    {.name = "CarriageReturn", .input = "\x0D", .col = 40, .row = 3, .cursor = {1, 3}},
+    {.name = "WriteCursorAddress", .input = "\x10\x05\x03", .cursor = {6, 4}},
+    {.name = "CursorUpOnRow1GoesToRow24", .input = "\x17", .col = 5, .row = 1, .cursor = {5, 24}},
+    {.name = "CursorDownOnRow24GoesToRow1", .input = "\x1A", .col = 5, .row = 24, .cursor = {5, 1}},
+    {.name = "CursorRightWrapsToTheNextRow", .input = "\x18", .col = 80, .row = 5, .cursor = {1, 6}},
+    {.name = "CursorRightStopsAtTheLastCell", .input = "\x18", .col = 80, .row = 24, .cursor = {80, 24}},
+    {.name = "CursorLeftWrapsToTheRowAbove", .input = "\x19", .col = 1, .row = 6, .cursor = {80, 5}},
+    {.name = "CursorLeftStopsAtTheFirstCell", .input = "\x19", .cursor = {1, 1}},
+    {.name = "Code231IsCursorLeft", .input = "\x99", .col = 1, .row = 6, .cursor = {80, 5}},
+    {.name = "CursorRightSkipsAProtectedRun", .input = "\x18", .col = 80, .row = 4, .unprotected = true,
+     .protect = true, .puts = kProtectedRun, .cursor = {11, 5}},
+    {.name = "CursorLeftSkipsAProtectedRun", .input = "\x19", .col = 11, .row = 5, .unprotected = true,
+     .protect = true, .puts = kProtectedRun, .cursor = {80, 4}},
+    {.name = "CursorUpOntoAProtectedCellBacksOff", .input = "\x17", .col = 5, .row = 6, .unprotected = true,
+     .protect = true, .puts = kProtectedRun, .cursor = {80, 4}},
+    {.name = "CursorDownOntoAProtectedCellBacksOff", .input = "\x1A", .col = 5, .row = 4, .unprotected = true,
+     .protect = true, .puts = kProtectedRun, .cursor = {80, 4}},
+    {.name = "ProtectionOffMeansNoSkipping", .input = "\x18\x1A", .col = 80, .row = 4, .unprotected = true,
+     .puts = kProtectedRun, .cursor = {1, 6}},
 };
 
-class GroundState : public testing::TestWithParam<DgCase> {};
+class GroundState : public DgScript {};
 
-TEST_P(GroundState, Acts) { runDgCase(GetParam()); }
+TEST_P(GroundState, Acts) { runDgCase(std::get<0>(GetParam()), std::get<1>(GetParam())); }
 
-INSTANTIATE_TEST_SUITE_P(Codes, GroundState, testing::ValuesIn(kGroundCases),
+INSTANTIATE_TEST_SUITE_P(Codes, GroundState, testing::Combine(testing::ValuesIn(kGroundCases), testing::Bool()),
                          dgCaseName);
 
 TEST(GroundAttributes, BlinkUnderscoreDimAndTheirReverseVideoForms) {

@@ -23,85 +23,57 @@ const std::string kStatus = [] {
     return s;
 }();
 
-void showRow25(DgRig& r) { r.t.line25Shown = 1; }
-
 const DgCase kParameterCases[] = {
-    {"CursorAddressLastCell", "\x10\x4F\x17", {80, 24}},
-    {"CursorAddressClamped", "\x10\x7F\x1F", {80, 24}},
-    {"CursorAddressReduced", "\x10\x81\x28", {2, 9}},
-    {"RsFPLastCell", rsF("P\x4F\x17"), {80, 24}},
-    {"RsFPClamped", rsF("P\x7F\x1F"), {80, 24}},
-    {"RsFPReduced", rsF("P\x81\x28"), {2, 9}},
-    {"ForegroundThenText", rs("A4") + "x", {2, 1}, {}, nullptr,
-     [](DgRig& r) { EXPECT_EQ(r.cell(1, 1), 0x0C78); }},
-    {"ForegroundLowThreeBits", rs("A\xFF"), {1, 1}, {}, [](DgRig& r) { r.t.currentAttribute = 0xF000; },
-     [](DgRig& r) { EXPECT_EQ(r.t.currentAttribute, 0xF700); }},
-    {"BackgroundKeepsBlinkIntensityForeground", rs("B2"), {1, 1}, {}, [](DgRig& r) { r.t.currentAttribute = 0x8F00; },
-     [](DgRig& r) { EXPECT_EQ(r.t.currentAttribute, 0xAF00); }},
-    {"EraseCharacterFillsLaterErasures", rs("e.") + "\x0C", {1, 1}, {}, nullptr,
-     [](DgRig& r) {
-         EXPECT_EQ(r.t.eraseCell, 0x082E);
-         EXPECT_EQ(r.cell(1, 1), 0x0F2E);
-         EXPECT_EQ(r.cell(80, 24), 0x0F2E);
-     }},
-    {"Row25TextShownAsItArrives", rs("fABCDE\r"), {1, 1}, {},
-     [](DgRig& r) {
-         showRow25(r);
-         r.put(25, std::string(80, '-'), 0x7000);
-     },
-     [](DgRig& r) {
-         EXPECT_EQ(r.row(25), "ABCDE" + std::string(75, '-'));
-         EXPECT_EQ(r.cell(1, 25), 0x7041);  // the attribute stays
-         EXPECT_EQ(r.t.line25Text.str(), "ABCDE");
-     }},
-    {"Row25TextNotShownWhileHidden", rs("fABC\r"), {1, 1}, {}, [](DgRig& r) { r.put(25, "hint"); },
-     [](DgRig& r) { EXPECT_EQ(r.row(25), "hint"); }},
-    {"Row25TextEndsAtLineFeedAnd8Dh", rs("fAB\n") + "x" + rs("fCD\x8D") + "y", {3, 1}, {}, nullptr,
-     [](DgRig& r) {
-         EXPECT_EQ(r.row(1), "xy");
-         EXPECT_EQ(r.t.line25Text.str(), "CD");
-     }},
-    {"Row25TextPast80Dropped", rs("f") + std::string(80, 'a') + "bcd\r", {1, 1}, {}, showRow25,
-     [](DgRig& r) {
-         EXPECT_EQ(r.t.line25Text.str(), std::string(80, 'a'));
-         EXPECT_EQ(r.row(1), "");
-     }},
-    {"EmptyRow25ThenShownIs80Nuls", rs("f\r") + rs("g") + rs("h"), {1, 1}, {}, [](DgRig& r) { r.put(25, "hint"); },
-     [](DgRig& r) {
-         for (int c = 1; c <= 80; ++c) ASSERT_EQ(r.cell(c, 25), 0x0F00) << c;
-         EXPECT_FALSE(r.t.line25Shown);
-     }},
-    {"ShowRow25PastTheTextShowsTheStorage", rs("fHi\r") + rs("g"), {1, 1}, {}, nullptr,
-     [](DgRig& r) {
-         EXPECT_EQ(r.cell(1, 25), 0x0F48);
-         EXPECT_EQ(r.cell(2, 25), 0x0F69);
-         EXPECT_EQ(r.cell(3, 25), 0x0F00);
-         EXPECT_TRUE(r.t.line25Shown);
-     }},
-    {"ReadBackRow25", rs("fABCDE\r") + rs("Z0"), {1, 1}, "ABCDE\r"},
-    {"ReadBackEmptyRow25", rs("f\r") + rs("Z0"), {1, 1}, "\r"},
-    {"ReadBackInitialRow25Is80Spaces", rs("Z0"), {1, 1}, std::string(80, ' ') + "\r"},
-    {"ReadBackStatus", rs("Z1"), {1, 1}, kStatus + "\r"},
-    {"ReadBackStatusShowsThePage", rs("J") + rs("Z1"), {1, 1}, kStatus.substr(0, 5) + "3" + kStatus.substr(6) + "\r"},
-    {"ReadBackOtherSelector", rs("Z2") + rs("ZA"), {1, 1}, "\r\r"},
-    {"DigitThreeDiscardsOneMore", rsF("?3x") + rs("}3x") + "Z", {2, 1}, {}, nullptr,
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "Z"); }},
-    {"OtherDigitsEndTheSequence", rsF("?2") + rs("}6") + rsF("?x") + "Z", {2, 1}, {}, nullptr,
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "Z"); }},
-    {"DiscardUntilRsP", rs("Gabc") + rs("A4") + "\x0C" + rs("P") + "Z", {2, 1}, {}, [](DgRig& r) { r.put(3, "kept"); },
-     [](DgRig& r) {
-         EXPECT_EQ(r.row(1), "Z");
-         EXPECT_EQ(r.row(3), "kept");
-         EXPECT_EQ(r.t.currentAttribute, 0x0F00);
-     }},
+    {.name = "CursorAddressLastCell", .input = "\x10\x4F\x17", .cursor = {80, 24}},
+    {.name = "CursorAddressClamped", .input = "\x10\x7F\x1F", .cursor = {80, 24}},
+    {.name = "CursorAddressReduced", .input = "\x10\x81\x28", .cursor = {2, 9}},
+    {.name = "RsFPLastCell", .input = rsF("P\x4F\x17"), .cursor = {80, 24}},
+    {.name = "RsFPClamped", .input = rsF("P\x7F\x1F"), .cursor = {80, 24}},
+    {.name = "RsFPReduced", .input = rsF("P\x81\x28"), .cursor = {2, 9}},
+    {.name = "ForegroundThenText", .input = rs("A4") + "x", .cursor = {2, 1}, .cells = {{1, 1, 0x0C78}}},
+    {.name = "ForegroundLowThreeBits", .input = rs("A\xFF"), .attribute = 0xF000, .cursor = {1, 1},
+     .endAttribute = 0xF700},
+    {.name = "BackgroundKeepsBlinkIntensityForeground", .input = rs("B2"), .attribute = 0x8F00, .cursor = {1, 1},
+     .endAttribute = 0xAF00},
+    {.name = "EraseCharacterFillsLaterErasures", .input = rs("e.") + "\x0C", .cursor = {1, 1},
+     .endEraseCell = 0x082E, .cells = {{1, 1, 0x0F2E}, {80, 24, 0x0F2E}}},
+    // The attribute of row 25 stays.
+    {.name = "Row25TextShownAsItArrives", .input = rs("fABCDE\r"), .puts = {{25, std::string(80, '-'), 0x7000}},
+     .row25Shown = true, .cursor = {1, 1}, .cells = {{1, 25, 0x7041}},
+     .rows = {{25, "ABCDE" + std::string(75, '-')}}, .line25Text = "ABCDE"},
+    {.name = "Row25TextNotShownWhileHidden", .input = rs("fABC\r"), .puts = {{25, "hint"}}, .cursor = {1, 1},
+     .rows = {{25, "hint"}}},
+    {.name = "Row25TextEndsAtLineFeedAnd8Dh", .input = rs("fAB\n") + "x" + rs("fCD\x8D") + "y", .cursor = {3, 1},
+     .rows = {{1, "xy"}}, .line25Text = "CD"},
+    {.name = "Row25TextPast80Dropped", .input = rs("f") + std::string(80, 'a') + "bcd\r", .row25Shown = true,
+     .cursor = {1, 1}, .rows = {{1, ""}}, .line25Text = std::string(80, 'a')},
+    {.name = "EmptyRow25ThenShownIs80Nuls", .input = rs("f\r") + rs("g") + rs("h"), .puts = {{25, "hint"}},
+     .cursor = {1, 1}, .cells = {{1, 25, 0x0F00, 80}}, .endRow25Shown = 0},
+    {.name = "ShowRow25PastTheTextShowsTheStorage", .input = rs("fHi\r") + rs("g"), .cursor = {1, 1},
+     .cells = {{1, 25, 0x0F48}, {2, 25, 0x0F69}, {3, 25, 0x0F00}}, .endRow25Shown = 1},
+    {.name = "ReadBackRow25", .input = rs("fABCDE\r") + rs("Z0"), .cursor = {1, 1}, .sent = "ABCDE\r"},
+    {.name = "ReadBackEmptyRow25", .input = rs("f\r") + rs("Z0"), .cursor = {1, 1}, .sent = "\r"},
+    {.name = "ReadBackInitialRow25Is80Spaces", .input = rs("Z0"), .cursor = {1, 1},
+     .sent = std::string(80, ' ') + "\r"},
+    {.name = "ReadBackStatus", .input = rs("Z1"), .cursor = {1, 1}, .sent = kStatus + "\r"},
+    {.name = "ReadBackStatusShowsThePage", .input = rs("J") + rs("Z1"), .cursor = {1, 1},
+     .sent = kStatus.substr(0, 5) + "3" + kStatus.substr(6) + "\r"},
+    {.name = "ReadBackOtherSelector", .input = rs("Z2") + rs("ZA"), .cursor = {1, 1}, .sent = "\r\r"},
+    {.name = "DigitThreeDiscardsOneMore", .input = rsF("?3x") + rs("}3x") + "Z", .cursor = {2, 1},
+     .rows = {{1, "Z"}}},
+    {.name = "OtherDigitsEndTheSequence", .input = rsF("?2") + rs("}6") + rsF("?x") + "Z", .cursor = {2, 1},
+     .rows = {{1, "Z"}}},
+    {.name = "DiscardUntilRsP", .input = rs("Gabc") + rs("A4") + "\x0C" + rs("P") + "Z", .puts = {{3, "kept"}},
+     .cursor = {2, 1}, .endAttribute = 0x0F00, .rows = {{1, "Z"}, {3, "kept"}}},
     // RS after RS only goes back to waiting for RS: "RS RS P" is no end.
-    {"DiscardUntilRsPNeedsThePair", rs("G") + "\x1E\x1EP" + "Z" + rs("P") + "Y", {2, 1}, {}, nullptr,
-     [](DgRig& r) { EXPECT_EQ(r.row(1), "Y"); }},
+    {.name = "DiscardUntilRsPNeedsThePair", .input = rs("G") + "\x1E\x1EP" + "Z" + rs("P") + "Y", .cursor = {2, 1},
+     .rows = {{1, "Y"}}},
 };
 
-class ParameterState : public testing::TestWithParam<DgCase> {};
-TEST_P(ParameterState, Acts) { runDgCase(GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Table, ParameterState, testing::ValuesIn(kParameterCases), dgCaseName);
+class ParameterState : public DgScript {};
+TEST_P(ParameterState, Acts) { runDgCase(std::get<0>(GetParam()), std::get<1>(GetParam())); }
+INSTANTIATE_TEST_SUITE_P(Table, ParameterState, testing::Combine(testing::ValuesIn(kParameterCases), testing::Bool()),
+                         dgCaseName);
 
 TEST(CursorAddress, ColumnTakesEffectBeforeTheRowArrives) {
     DgRig rig;

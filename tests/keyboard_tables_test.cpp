@@ -1,84 +1,95 @@
-// The default key tables, macros and fixed keys, checked against a list
-// of every named key written out byte by byte.
+// The default key tables, macros and fixed keys, checked against the keys'
+// names and what a keyboard manual says they send.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
+#include "host/keyboard/key_names.h"
 #include "support.h"
 #include "terminal/keyboard/keyboard_translation.h"
 
 namespace zemu::test {
 namespace {
 
-// Definitions in hex, one per key, separated by blanks; a single one
-// stands for every key of the range.
-struct NamedRange {
-    int first, last;
+// What the named keys send, as a keyboard manual writes it and by the PC
+// key names the binding knows (an independent list of the extended codes):
+// "RS q" is 1Eh then "q", "^A" a control character, "CR" and "LF" line
+// ends, "NUL" 00h, "rule" the table's rule for the code (RS or ESC and the
+// code itself). A row covers its first key and the keys after it in the
+// PC's order of codes; a token ending in "+" counts up from key to key,
+// and "*" stands for the key's character in `each`.
+struct KeyRow {
+    const char* firstKey;
+    int count;
     const char* dg;
     const char* ansi;
+    const char* each = "";
 };
 
 // clang-format off
-const NamedRange kNamed[] = {
-    {0, 0,     "1E7B", "014A0D"},
-    {1, 9,     "1E01", "1B01"},
-    {15, 15,   "1E49", "1B49"},
-    {16, 25,   "01510A 01570A 01450A 01520A 01540A 01590A 01550A 0149 014F0A 01500A",
-               "01510A 01570A 01450A 01520A 01540A 01590A 01550A 0149 014F0A 01500A"},
-    {30, 38,   "01410A 01530A 01440A 01460A 01470A 01480A 014A0A 014B0A 014C0A",
-               "01410A 01530A 01440A 01460A 01470A 01480A 014A0A 014B0A 014C0A"},
-    {42, 42,   "1E01", "1B01"},
-    {43, 43,   "015C0A", "015C0A"},
-    {44, 49,   "015A0A 01580A 01430A 01560A 01420A 014E0A",
-               "015A0A 01580A 01430A 01560A 01420A 014E0A"},
-    {51, 52,   "1E01", "1B01"},
-    {53, 58,   "1E0D 1E0E 1E0F 1E10 1E11 1E12", "1B0D 1B0E 1B0F 1B10 1B11 1B12"},
-    {59, 68,   "1E71 1E72 1E73 1E74 1E75 1E76 1E77 1E78 1E79 1E7A",
-               "01400D 01410D 01420D 01430D 01440D 01450D 01460D 01470D 01480D 01490D"},
-    {69, 69,   "1E7B", "016A0D"},
-    {71, 71,   "08", "1E"},
-    {72, 72,   "17", "0B"},
-    {73, 73,   "1E5D", "1BAD"},
-    {75, 75,   "19", "08"},
-    {77, 77,   "18", "0C"},
-    {79, 79,   "1E5E", "1B4F"},
-    {80, 80,   "1A", "16"},
-    {81, 81,   "1E5F", "1BB5"},
-    {82, 82,   "1E4A", "1B71"},
-    {83, 83,   "1E4B", "1B57"},
-    {84, 93,   "1E61 1E62 1E63 1E64 1E65 1E66 1E67 1E68 1E69 1E6A",
-               "01500D 01510D 01520D 01530D 01540D 01550D 01560D 01570D 01580D 01590D"},
-    {94, 103,  "1E31 1E32 1E33 1E34 1E35 1E36 1E37 1E38 1E39 1E3A",
-               "015A0D 015B0D 015C0D 015D0D 015E0D 015F0D 01700D 01710D 01720D 01730D"},
-    {104, 113, "1E4A 1E4B 1E4C 1E4D 1E4E 1E4F 0150 1E51 1E52 1E53",
-               "014A0D 014B0D 014C0D 014D0D 014E0D 014F0D 01500D 01510D 01520D 01530D"},
-    {114, 114, "1E01", "1B50"},
-    {115, 115, "1E08", "01080D"},
-    {116, 116, "1E0C0D", "010C0D"},
-    {117, 117, "1E54", "1B54"},
-    {118, 118, "1E35", "1B36"},
-    {120, 128, "0131 1E32 1E33 1E34 1E35 1E36 1E37 1E38 1E39",
-               "01310D 01320D 01330D 01340D 01350D 01360D 01370D 01380D 01390D"},
-    {129, 129, "0000", "0000"},
-    {130, 130, "012D", "012D0D"},
-    {131, 131, "1E3D0D", "013D0D"},
-    {132, 132, "1E34", "1B37"},
-    {133, 140, "1E7B 1E7C 1E6B 1E6C 1E3B 1E3C 1E2B 1E2C",
-               "1B85 1B86 1B87 1B88 1B89 1B8A 1B8B 1B8C"},
-    {146, 146, "1E92", "1B52"},
-    {148, 148, "1E94", "1B45"},
-    {150, 150, "1E96", "0A"},
-    {156, 156, "1E9C", "1B6A"},
-    {165, 165, "1E465B", "1B45"},
-    {166, 166, "1E52", "1B52"},
-    {220, 231, "1EDC 1EDD 1EDE 1EDF 1EE0 1EE1 1EE2 1EE3 1EE4 1EE5 1EE6 1EE7",
-               "01210D 01400D 01230D 01240D 01250D 015E0D 01260D 01380D 012A0D 01280D 015F0D 012B0D"},
-    {246, 246, "1EF6", "1B52"},
-    {248, 248, "1EF8", "1B45"},
+const KeyRow kNamedRows[] = {
+    // first key       keys  KeyTableDg      KeyTableAnsi
+    {"F1",             10,   "RS q+",        "^A @+ CR"},
+    {"Shift-F1",       10,   "RS a+",        "^A P+ CR"},
+    {"Ctrl-F1",        6,    "RS 1+",        "^A Z+ CR"},
+    {"Ctrl-F7",        4,    "RS 7+",        "^A p+ CR"},
+    {"Alt-F1",         6,    "RS J+",        "^A J+ CR"},
+    {"Alt-F7",         1,    "^A P",         "^A P CR"},
+    {"Alt-F8",         3,    "RS Q+",        "^A Q+ CR"},
+    {"F11",            1,    "RS {",         "rule"},
+    {"F12",            1,    "RS |",         "rule"},
+    {"Shift-F11",      1,    "RS k",         "rule"},
+    {"Shift-F12",      1,    "RS l",         "rule"},
+    {"Ctrl-F11",       1,    "RS ;",         "rule"},
+    {"Ctrl-F12",       1,    "RS <",         "rule"},
+    {"Alt-F11",        1,    "RS +",         "rule"},
+    {"Alt-F12",        1,    "RS ,",         "rule"},
+    {"Shift-Tab",      1,    "RS I",         "ESC I"},
+    {"Home",           1,    "^H",           "RS"},
+    {"Up",             1,    "^W",           "^K"},
+    {"PgUp",           1,    "RS ]",         "ESC \xAD"},
+    {"Left",           1,    "^Y",           "^H"},
+    {"Right",          1,    "^X",           "^L"},
+    {"End",            1,    "RS ^",         "rule"},
+    {"Down",           1,    "^Z",           "^V"},
+    {"PgDn",           1,    "RS _",         "ESC \xB5"},
+    {"Ins",            1,    "RS J",         "ESC q"},
+    {"Del",            1,    "RS K",         "ESC W"},
+    {"Ctrl-Left",      1,    "RS ^H",        "^A ^H CR"},
+    {"Ctrl-Right",     1,    "RS ^L CR",     "^A ^L CR"},
+    {"Ctrl-End",       1,    "RS T",         "ESC T"},
+    {"Ctrl-PgDn",      1,    "RS 5",         "ESC 6"},
+    {"Ctrl-PgUp",      1,    "RS 4",         "ESC 7"},
+    {"Ctrl-Ins",       1,    "rule",         "ESC R"},
+    {"Ctrl-Tab",       1,    "rule",         "ESC E"},
+    {"Alt-Tab",        1,    "RS F [",       "ESC E"},
+    {"Alt-1",          1,    "^A 1",         "^A 1 CR"},
+    {"Alt-2",          8,    "RS 2+",        "^A 2+ CR"},
+    {"Alt-0",          1,    "NUL NUL",      "NUL NUL"},
+    {"Alt-minus",      1,    "^A -",         "^A - CR"},
+    {"Alt-=",          1,    "RS = CR",      "^A = CR"},
+    // Keys named by their codes: a standard key the binding has no name
+    // for, or no standard key at all.
+    {"ext:0",          1,    "RS {",         "^A J CR"},
+    {"ext:1",          9,    "RS ^A",        "ESC ^A"},
+    {"ext:42",         1,    "RS ^A",        "ESC ^A"},
+    {"ext:43",         1,    "^A \\ LF",     "^A \\ LF"},       // Alt-backslash
+    {"ext:51",         2,    "RS ^A",        "ESC ^A"},         // Alt-comma, Alt-period
+    {"ext:53",         6,    "RS ^M+",       "ESC ^M+"},        // Alt-/ .. Alt-keypad *
+    {"ext:69",         1,    "RS {",         "^A j CR"},
+    {"ext:114",        1,    "RS ^A",        "ESC P"},          // Ctrl-PrtSc
+    {"ext:150",        1,    "rule",         "LF"},             // Ctrl-keypad *
+    {"ext:156",        1,    "rule",         "ESC j"},
+    {"ext:166",        1,    "RS R",         "ESC R"},          // Alt-keypad Enter
+    {"ext:220",        12,   "rule",         "^A * CR",   "!@#$%^&8*(_+"},
+    {"ext:246",        1,    "rule",         "ESC R"},
+    {"ext:248",        1,    "rule",         "ESC E"},
 };
 
-// Codes that hold 1E k and 1B k in both tables.
+// Codes that hold RS k and ESC k in both tables.
 const std::pair<int, int> kByRule[] = {
     {10, 14}, {26, 29}, {39, 41}, {50, 50}, {70, 70}, {74, 74}, {76, 76}, {78, 78}, {119, 119},
     {141, 145}, {147, 147}, {149, 149}, {151, 155}, {157, 164}, {167, 219}, {232, 245}, {247, 247},
@@ -86,47 +97,96 @@ const std::pair<int, int> kByRule[] = {
 };
 // clang-format on
 
-std::vector<std::string> definitions(const char* hexList, int count) {
-    std::vector<std::string> out;
-    std::istringstream in(hexList);
-    for (std::string word; in >> word;) {
-        std::string b;
-        for (size_t i = 0; i + 1 < word.size(); i += 2) b += char(std::stoi(word.substr(i, 2), nullptr, 16));
-        out.push_back(b);
+enum class Table { Dg, Ansi };
+
+uint8_t codeOf(const std::string& keyName) {
+    std::optional<pc::KeyCode> k = host::keyByName(keyName);
+    if (!k || k->ch != 0) throw std::invalid_argument("no extended key " + keyName);
+    return k->ext;
+}
+
+std::string rule(Table table, int code) { return bytes({table == Table::Dg ? 0x1E : 0x1B, code}); }
+
+// The bytes a row's pattern gives its key n (0 for the first).
+std::string expected(std::string_view pattern, Table table, int code, int n, char each) {
+    if (pattern == "rule") return rule(table, code);
+    std::string out;
+    std::istringstream words{std::string(pattern)};
+    for (std::string w; words >> w;) {
+        int step = 0;
+        if (w.size() > 1 && w.back() == '+') {
+            w.pop_back();
+            step = n;
+        }
+        int b;
+        if (w == "RS") b = 0x1E;
+        else if (w == "ESC") b = 0x1B;
+        else if (w == "NUL") b = 0x00;
+        else if (w == "CR") b = 0x0D;
+        else if (w == "LF") b = 0x0A;
+        else if (w == "*") b = uint8_t(each);
+        else if (w.size() == 2 && w[0] == '^') b = w[1] & 0x1F;
+        else if (w.size() == 1) b = uint8_t(w[0]);
+        else throw std::invalid_argument("unknown word " + w);
+        out += char(b + step);
     }
-    if (out.size() == 1) out.assign(size_t(count), out[0]);
     return out;
 }
 
+std::string definitionIn(const Terminal& t, Table table, int code) {
+    return table == Table::Dg ? t.KeyTableDg[size_t(code)].str() : t.KeyTableAnsi[size_t(code)].str();
+}
+
+// Alt and a letter sends ^A, the letter and LF; Alt-I has no LF and
+// Alt-M follows the rule.
+std::string altLetter(Table table, char letter, int code) {
+    if (letter == 'M') return rule(table, code);
+    return letter == 'I' ? bytes({0x01, 'I'}) : bytes({0x01, letter, 0x0A});
+}
+
 std::string hex(std::string_view s) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string h;
-    char buf[4];
     for (unsigned char c : s) {
-        std::snprintf(buf, sizeof buf, "%02X", c);
-        h += buf;
+        h += kDigits[c >> 4];
+        h += kDigits[c & 15];
     }
     return h;
 }
 
-TEST(DefaultKeyTables, EveryNamedKeyHoldsItsBytes) {
+std::set<int> namedCodes() {
+    std::set<int> named;
+    for (const KeyRow& r : kNamedRows)
+        for (int n = 0; n < r.count; ++n) named.insert(codeOf(r.firstKey) + n);
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (letter != 'M') named.insert(codeOf(std::string("Alt-") + letter));
+    return named;
+}
+
+TEST(DefaultKeyTables, EveryNamedKeyHoldsWhatItsNameSays) {
     Rig rig;
-    for (const auto& r : kNamed) {
-        int count = r.last - r.first + 1;
-        auto dg = definitions(r.dg, count);
-        auto ansi = definitions(r.ansi, count);
-        ASSERT_EQ(dg.size(), size_t(count)) << r.first;
-        ASSERT_EQ(ansi.size(), size_t(count)) << r.first;
-        for (int k = r.first; k <= r.last; ++k) {
-            EXPECT_EQ(hex(rig.t.KeyTableDg[size_t(k)].view()), hex(dg[size_t(k - r.first)])) << "DG " << k;
-            EXPECT_EQ(hex(rig.t.KeyTableAnsi[size_t(k)].view()), hex(ansi[size_t(k - r.first)])) << "ANSI " << k;
+    std::set<int> seen;
+    for (const KeyRow& r : kNamedRows) {
+        ASSERT_TRUE(*r.each == 0 || std::string_view(r.each).size() == size_t(r.count)) << r.firstKey;
+        for (int n = 0; n < r.count; ++n) {
+            int code = codeOf(r.firstKey) + n;
+            EXPECT_TRUE(seen.insert(code).second) << "named twice: " << code;
+            char each = *r.each ? r.each[n] : 0;
+            EXPECT_EQ(definitionIn(rig.t, Table::Dg, code), expected(r.dg, Table::Dg, code, n, each))
+                << r.firstKey << " + " << n << " (DG)";
+            EXPECT_EQ(definitionIn(rig.t, Table::Ansi, code), expected(r.ansi, Table::Ansi, code, n, each))
+                << r.firstKey << " + " << n << " (ANSI)";
         }
+    }
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        int code = codeOf(std::string("Alt-") + letter);
+        EXPECT_EQ(definitionIn(rig.t, Table::Dg, code), altLetter(Table::Dg, letter, code)) << "Alt-" << letter;
+        EXPECT_EQ(definitionIn(rig.t, Table::Ansi, code), altLetter(Table::Ansi, letter, code)) << "Alt-" << letter;
     }
 }
 
 TEST(DefaultKeyTables, EveryOtherKeyFollowsTheRule) {
-    std::set<int> named, rule;
-    for (const auto& r : kNamed)
-        for (int k = r.first; k <= r.last; ++k) EXPECT_TRUE(named.insert(k).second) << "listed twice: " << k;
+    std::set<int> named = namedCodes(), rule;
     for (auto [first, last] : kByRule)
         for (int k = first; k <= last; ++k) EXPECT_TRUE(rule.insert(k).second) << k;
     for (int k = 0; k < 256; ++k) EXPECT_NE(named.count(k), rule.count(k)) << "code " << k;
@@ -135,6 +195,27 @@ TEST(DefaultKeyTables, EveryOtherKeyFollowsTheRule) {
     for (int k : rule) {
         EXPECT_EQ(rig.t.KeyTableDg[size_t(k)].view(), bytes({0x1E, k})) << k;
         EXPECT_EQ(rig.t.KeyTableAnsi[size_t(k)].view(), bytes({0x1B, k})) << k;
+    }
+}
+
+// A DASHER keyboard's cursor keys send the codes that move the DASHER's own
+// cursor the same way.
+TEST(DefaultKeyTables, DgCursorKeysSendTheDgCursorControls) {
+    struct Case {
+        const char* key;
+        std::pair<int, int> from, to;
+    } cases[] = {
+        {"Up", {10, 10}, {10, 9}},   {"Down", {10, 10}, {10, 11}}, {"Left", {10, 10}, {9, 10}},
+        {"Right", {10, 10}, {11, 10}}, {"Home", {10, 10}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.install();
+        rig.t.cursorCol = uint8_t(c.from.first);
+        rig.t.cursorRow = uint8_t(c.from.second);
+        rig.feed(rig.t.KeyTableDg[codeOf(c.key)].view());
+        EXPECT_EQ(std::make_pair(int(rig.t.cursorCol), int(rig.t.cursorRow)), c.to) << c.key;
+        EXPECT_EQ(rig.t.parserState, 0) << c.key;
     }
 }
 

@@ -65,11 +65,12 @@ constexpr std::array<uint8_t, kStatusLength> makeStatusText() {
 constexpr auto statusText = makeStatusText();
 static_assert(statusText[0] == 0xFF && statusText[kStatusPageDigit] == '0' && statusText[77] == ' ');
 
+// Each handler is given a byte of its state after the parser has gone to
+// the state's next one; a handler that waits for a particular byte names
+// another state itself.
+
 // 020 and RS F P: the column takes effect before the row byte arrives.
-void cursorColumn(Terminal& t, uint8_t b) {
-    t.cursorCol = uint8_t(std::min<unsigned>(b % 128u + 1u, t.rightMargin));
-    setDgState(t, S::CursorRow);
-}
+void cursorColumn(Terminal& t, uint8_t b) { t.cursorCol = uint8_t(std::min<unsigned>(b % 128u + 1u, t.rightMargin)); }
 
 void cursorRow(Terminal& t, uint8_t b) { t.cursorRow = uint8_t(std::min<unsigned>(b % 32u + 1u, t.bottomRow)); }
 
@@ -92,8 +93,10 @@ void eraseCharacter(Terminal& t, uint8_t b) { t.eraseCell = uint16_t(0x0800 + b)
 
 // RS f: the text up to a line end; past 80 characters bytes are dropped.
 void row25Text(Terminal& t, uint8_t b) {
-    if (b == 0x0A || b == 0x0D || b == 0x8D) return;  // the terminator is not stored
-    setDgState(t, S::Row25Text);
+    if (b == 0x0A || b == 0x0D || b == 0x8D) {
+        setDgState(t, S::Ground);  // the terminator is not stored
+        return;
+    }
     if (!t.line25Text.append(b)) return;
     if (t.line25Shown) t.page[kRow25Offset + (t.line25Text.size() - 1) * 2] = b;  // attribute stays
 }
@@ -119,7 +122,7 @@ void escKeySelector(Terminal& t, uint8_t b) {
     case '1': setDgState(t, S::EscKeyCtrlEnd); break;
     case '2': setDgState(t, S::EscKey182); break;
     case '3': setDgState(t, S::EscKeyPgUp); break;
-    default: setDgState(t, S::EscKeySelector); break;
+    default: break;
     }
 }
 
@@ -132,7 +135,8 @@ PString<3>* hostKey(Terminal& t, uint16_t entry) {
 }
 
 // The state's value is the key-table entry being defined.
-void escKeyCharacter(Terminal& t, DgState entry, uint8_t b) {
+template <DgState entry>
+void escKeyCharacter(Terminal& t, uint8_t b) {
     const uint8_t definition[2] = {0x1B, b};
     if (PString<3>* key = hostKey(t, uint16_t(entry))) key->assign(definition, 2);
 }
@@ -147,35 +151,31 @@ void functionKeyNumber(Terminal& t, uint8_t b) {
         t.definedKey = uint16_t(b + 24);
     else
         t.definedKey = uint16_t(b % 32 + 94);
-    setDgState(t, S::FunctionKeyIgnored);
 }
 
+// The byte itself is ignored; the definition starts empty.
 void functionKeyIgnored(Terminal& t, uint8_t) {
     if (PString<3>* key = hostKey(t, t.definedKey)) key->clear();
-    setDgState(t, S::FunctionKeyBytes);
 }
 
 // Up to EM; an entry holds three bytes and drops the rest.
 void functionKeyBytes(Terminal& t, uint8_t b) {
-    if (b == kEm) return;
+    if (b == kEm) {
+        setDgState(t, S::Ground);
+        return;
+    }
     if (PString<3>* key = hostKey(t, t.definedKey)) key->append(b);
-    setDgState(t, S::FunctionKeyBytes);
 }
 
 // RS {: baud, stop bits, parity, data bits, for the current port.
 void baudSelector(Terminal& t, uint8_t b) {
     if (b >= '0' && b <= '?') currentSettings(t).baud = hostBaudTable[b - '0'];
-    setDgState(t, S::StopBits);
 }
 
-void stopBits(Terminal& t, uint8_t b) {
-    currentSettings(t).stopBits = b == '0' ? 1 : 2;
-    setDgState(t, S::Parity);
-}
+void stopBits(Terminal& t, uint8_t b) { currentSettings(t).stopBits = b == '0' ? 1 : 2; }
 
 void parity(Terminal& t, uint8_t b) {
     if (kParityLetters[b % 8]) currentSettings(t).parity = kParityLetters[b % 8];
-    setDgState(t, S::DataBits);
 }
 
 // The last byte reprograms the line, even when the baud byte was no selector.
@@ -190,55 +190,88 @@ void digit(Terminal& t, uint8_t b) {
 }
 
 // RS G: everything up to and including RS P.
-void discardUntilRsP(Terminal& t, uint8_t b) { setDgState(t, b == kRs ? S::DiscardRsSeen : S::DiscardUntilRsP); }
+void discardUntilRsP(Terminal& t, uint8_t b) {
+    if (b == kRs) setDgState(t, S::DiscardRsSeen);
+}
 
 void discardRsSeen(Terminal& t, uint8_t b) {
     if (b != 'P') setDgState(t, S::DiscardUntilRsP);
 }
 
-// The counted discards: each state drops one byte and names the next.
-// RS F R's run of ten is counted in skipCount instead of ten states.
-struct DiscardRow {
+// RS F R: the first of its eleven bytes starts the count of the other ten.
+void startCountedDiscard(Terminal& t, uint8_t) { t.skipCount = 10; }
+
+void countedDiscard(Terminal& t, uint8_t) {
+    if (--t.skipCount > 0) setDgState(t, S::DiscardCounted);
+}
+
+using Handler = void (*)(Terminal&, uint8_t);
+
+// What a byte does in each parameter state, and the state it leaves the
+// parser in: the row's next one, unless its handler names another.
+struct ParameterState {
     DgState state;
+    Handler handle;  // nullptr: the byte is only consumed
     DgState next;
-    int16_t startsCount = 0;  // skipCount for the next state
-    bool counted = false;     // stays while skipCount lasts
 };
 
-constexpr DiscardRow discardRows[] = {
-    // state                         next
-    {S::DiscardAfterRsBackslash,     S::Ground},
-    {S::DiscardOne,                  S::Ground},
-    {S::DiscardAfterRsX,             S::Ground},
-    {S::DiscardAfterRsFT,            S::Ground},
-    {S::DiscardAfterRsFU,            S::Ground},
-    {S::DiscardAfterRsFUnderscore,   S::Ground},
-    {S::DiscardAfterRsFf,            S::Ground},
-    {S::DiscardRsFB1,                S::DiscardRsFB2},
-    {S::DiscardRsFB2,                S::DiscardRsFB3},
-    {S::DiscardRsFB3,                S::Ground},
-    {S::DiscardRsFX1,                S::DiscardRsFX2},
-    {S::DiscardRsFX2,                S::DiscardRsFX3},
-    {S::DiscardRsFX3,                S::DiscardRsFX4},
-    {S::DiscardRsFX4,                S::Ground},
-    {S::DiscardRsFR,                 S::DiscardCounted, 10},
-    {S::DiscardCounted,              S::Ground, 0, true},
+// clang-format off
+constexpr ParameterState parameterStates[] = {
+    // state                         handler                              next
+    {S::CursorColumn,                cursorColumn,                        S::CursorRow},        // 020
+    {S::ExtendedCursorColumn,        cursorColumn,                        S::CursorRow},        // RS F P
+    {S::CursorRow,                   cursorRow,                           S::Ground},
+    {S::CursorType,                  cursorType,                          S::Ground},           // RS F Q
+    {S::ForegroundColour,            foregroundColour,                    S::Ground},           // RS A
+    {S::BackgroundColour,            backgroundColour,                    S::Ground},           // RS B
+    {S::EraseCharacter,              eraseCharacter,                      S::Ground},           // RS e
+    {S::Row25Text,                   row25Text,                           S::Row25Text},        // RS f, up to a line end
+    {S::ReadBackSelector,            readBack,                            S::Ground},           // RS Z
+    {S::EscKeySelector,              escKeySelector,                      S::EscKeySelector},   // RS U, until a selector
+    {S::EscKeyEnd,                   escKeyCharacter<S::EscKeyEnd>,       S::Ground},
+    {S::EscKeyCtrlEnd,               escKeyCharacter<S::EscKeyCtrlEnd>,   S::Ground},
+    {S::EscKey182,                   escKeyCharacter<S::EscKey182>,       S::Ground},
+    {S::EscKeyPgUp,                  escKeyCharacter<S::EscKeyPgUp>,      S::Ground},
+    {S::FunctionKeyNumber,           functionKeyNumber,                   S::FunctionKeyIgnored},  // RS 7Ch
+    {S::FunctionKeyIgnored,          functionKeyIgnored,                  S::FunctionKeyBytes},
+    {S::FunctionKeyBytes,            functionKeyBytes,                    S::FunctionKeyBytes},    // up to EM
+    {S::BaudSelector,                baudSelector,                        S::StopBits},         // RS {
+    {S::StopBits,                    stopBits,                            S::Parity},
+    {S::Parity,                      parity,                              S::DataBits},
+    {S::DataBits,                    dataBits,                            S::Ground},
+    {S::Digit,                       digit,                               S::Ground},           // RS F ?, RS }
+    {S::DiscardUntilRsP,             discardUntilRsP,                     S::DiscardUntilRsP},  // RS G, up to RS P
+    {S::DiscardRsSeen,               discardRsSeen,                       S::Ground},
+    // Parameters of commands that have no effect here, counted off.
+    {S::DiscardAfterRsBackslash,     nullptr,                             S::Ground},           // RS 5Ch: 1
+    {S::DiscardOne,                  nullptr,                             S::Ground},           // RS 60h, RS F 27h: 1
+    {S::DiscardAfterRsX,             nullptr,                             S::Ground},           // RS x: 1
+    {S::DiscardAfterRsFT,            nullptr,                             S::Ground},           // RS F T: 1
+    {S::DiscardAfterRsFU,            nullptr,                             S::Ground},           // RS F U: 1
+    {S::DiscardAfterRsFUnderscore,   nullptr,                             S::Ground},           // RS F _: 1
+    {S::DiscardAfterRsFf,            nullptr,                             S::Ground},           // RS F f: 1
+    {S::DiscardRsFB1,                nullptr,                             S::DiscardRsFB2},     // RS F B: 3
+    {S::DiscardRsFB2,                nullptr,                             S::DiscardRsFB3},
+    {S::DiscardRsFB3,                nullptr,                             S::Ground},
+    {S::DiscardRsFX1,                nullptr,                             S::DiscardRsFX2},     // RS F X: 4
+    {S::DiscardRsFX2,                nullptr,                             S::DiscardRsFX3},
+    {S::DiscardRsFX3,                nullptr,                             S::DiscardRsFX4},
+    {S::DiscardRsFX4,                nullptr,                             S::Ground},
+    {S::DiscardRsFR,                 startCountedDiscard,                 S::DiscardCounted},   // RS F R: 11
+    {S::DiscardCounted,              countedDiscard,                      S::Ground},
 };
+// clang-format on
 
-const DiscardRow* discardRowFor(DgState s) {
-    for (const DiscardRow& row : discardRows)
-        if (row.state == s) return &row;
-    return nullptr;
-}
-
-void discard(Terminal& t, const DiscardRow& row) {
-    if (row.counted && --t.skipCount > 0) {
-        setDgState(t, row.state);
-        return;
-    }
-    if (row.startsCount) t.skipCount = row.startsCount;
-    setDgState(t, row.next);
-}
+// Row of each state value; a value no row names returns the parser to
+// ground and discards the byte.
+constexpr uint8_t kNoRow = 0xFF;
+constexpr auto parameterRowOf = [] {
+    static_assert(std::size(parameterStates) < kNoRow);
+    std::array<uint8_t, 256> index{};
+    index.fill(kNoRow);
+    for (size_t i = 0; i < std::size(parameterStates); ++i) index[uint8_t(parameterStates[i].state)] = uint8_t(i);
+    return index;
+}();
 }  // namespace
 
 void clearRow25Text(Terminal& t) {
@@ -254,39 +287,15 @@ void showRow25(Terminal& t) {
 }
 
 void dgParameterByte(Terminal& t, uint8_t b) {
-    DgState s = dgState(t);
-    // Ground first: a reply goes out from ground, and a state that is not
-    // named below ends there too. Handlers name any further state.
-    setDgState(t, S::Ground);
-    switch (s) {
-    case S::CursorColumn:
-    case S::ExtendedCursorColumn: cursorColumn(t, b); break;
-    case S::CursorRow:            cursorRow(t, b); break;
-    case S::CursorType:           cursorType(t, b); break;
-    case S::ForegroundColour:     foregroundColour(t, b); break;
-    case S::BackgroundColour:     backgroundColour(t, b); break;
-    case S::EraseCharacter:       eraseCharacter(t, b); break;
-    case S::Row25Text:            row25Text(t, b); break;
-    case S::ReadBackSelector:     readBack(t, b); break;
-    case S::EscKeySelector:       escKeySelector(t, b); break;
-    case S::EscKeyPgUp:
-    case S::EscKeyEnd:
-    case S::EscKeyCtrlEnd:
-    case S::EscKey182:            escKeyCharacter(t, s, b); break;
-    case S::FunctionKeyNumber:    functionKeyNumber(t, b); break;
-    case S::FunctionKeyIgnored:   functionKeyIgnored(t, b); break;
-    case S::FunctionKeyBytes:     functionKeyBytes(t, b); break;
-    case S::BaudSelector:         baudSelector(t, b); break;
-    case S::StopBits:             stopBits(t, b); break;
-    case S::Parity:               parity(t, b); break;
-    case S::DataBits:             dataBits(t, b); break;
-    case S::Digit:                digit(t, b); break;
-    case S::DiscardUntilRsP:      discardUntilRsP(t, b); break;
-    case S::DiscardRsSeen:        discardRsSeen(t, b); break;
-    default:
-        if (const DiscardRow* row = discardRowFor(s)) discard(t, *row);
-        break;
+    uint8_t row = parameterRowOf[t.parserState];
+    if (row == kNoRow) {
+        setDgState(t, S::Ground);
+        return;
     }
+    // The next state first: a reply goes out from ground.
+    const ParameterState& p = parameterStates[row];
+    setDgState(t, p.next);
+    if (p.handle) p.handle(t, b);
 }
 
 }  // namespace zemu
