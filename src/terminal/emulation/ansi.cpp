@@ -143,29 +143,24 @@ void linePosition(Terminal& t) {  // VPA
     t.cursorRow = clampRow(t, lineCount(t));
 }
 
-void eraseInDisplay(Terminal& t) {  // ED
+using Erase = void (*)(ScreenState&, uint16_t fill, bool force);
+
+// P1 0: from the cursor to the end, 1: from the start to the cursor, 2: both.
+void eraseByParameter(Terminal& t, Erase toEnd, Erase fromStart) {
     switch (param(t, 1)) {
-    case 0: eraseToScreenEnd(t, t.eraseCell, true); break;
-    case 1: eraseToScreenStart(t, t.eraseCell, true); break;
+    case 0: toEnd(t, t.eraseCell, true); break;
+    case 1: fromStart(t, t.eraseCell, true); break;
     case 2:
-        eraseToScreenStart(t, t.eraseCell, true);
-        eraseToScreenEnd(t, t.eraseCell, true);
+        fromStart(t, t.eraseCell, true);
+        toEnd(t, t.eraseCell, true);
         break;
     default: break;
     }
 }
 
-void eraseInLine(Terminal& t) {  // EL
-    switch (param(t, 1)) {
-    case 0: eraseToLineEnd(t, t.eraseCell, true); break;
-    case 1: eraseToLineStart(t, t.eraseCell, true); break;
-    case 2:
-        eraseToLineStart(t, t.eraseCell, true);
-        eraseToLineEnd(t, t.eraseCell, true);
-        break;
-    default: break;
-    }
-}
+void eraseInDisplay(Terminal& t) { eraseByParameter(t, eraseToScreenEnd, eraseToScreenStart); }  // ED
+
+void eraseInLine(Terminal& t) { eraseByParameter(t, eraseToLineEnd, eraseToLineStart); }  // EL
 
 void deviceAttributes(Terminal& t) {  // DA
     int16_t n = ansiParamsUsed(t);
