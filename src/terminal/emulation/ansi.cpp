@@ -8,8 +8,8 @@
 #include "terminal/emulation/ansi_ground.h"
 #include "terminal/emulation/ansi_parameters.h"
 #include "terminal/emulation/ansi_states.h"
+#include "terminal/emulation/pass_through.h"
 #include "terminal/emulation/reply.h"
-#include "terminal/print/print_output.h"
 #include "terminal/screen/editing.h"
 #include "terminal/screen/text_page.h"
 
@@ -63,7 +63,7 @@ void handleGround(Terminal& t, uint8_t b) {
     case GroundAction::Return: carriageReturn(t); break;
     case GroundAction::Escape: setState(t, AnsiState::Escape); break;
     }
-    if (t.printPassThrough) printByte(t, b);
+    if (t.printPassThrough) printPassedThrough(t, b);
 }
 
 // --- Escape state ----------------------------------------------------------

@@ -5,7 +5,7 @@
 #include "terminal/emulation/ansi.h"
 #include "terminal/emulation/dg.h"
 #include "terminal/emulation/dg_states.h"
-#include "terminal/print/print_output.h"
+#include "terminal/emulation/pass_through.h"
 #include "terminal/screen/hardware_cursor.h"
 #include "terminal/serial/driver.h"
 
@@ -19,7 +19,7 @@ void emulateDgByte(Terminal& t, uint8_t b) {
         dgGroundByte(t, b);
         // Every ground byte is passed through, control characters included;
         // bytes of a sequence never are.
-        if (t.printPassThrough) printByte(t, b);
+        if (t.printPassThrough) printPassedThrough(t, b);
         break;
     case DgState::Command: dgCommandByte(t, b); break;
     case DgState::ExtendedCommand: dgExtendedCommandByte(t, b); break;

@@ -16,8 +16,10 @@ constexpr uint8_t McrDtrRtsOut2 = 0x0B;
 
 uint8_t vectorFor(int port) { return port == 1 ? 0x0C : 0x0B; }
 
-// The machine calls them with the program's data: the terminal.
-void receiveRoutine(void* program) { serialReceiveInterrupt(*static_cast<Terminal*>(program)); }
+// The machine calls them with the program's data: the terminal. The
+// receive routine runs for every byte, so its call into the handler is
+// folded in.
+[[gnu::flatten]] void receiveRoutine(void* program) { serialReceiveInterrupt(*static_cast<Terminal*>(program)); }
 void restoreRoutine(void* program) { restoreSerialPort(*static_cast<Terminal*>(program)); }
 
 // Gives the UART, its vector and its mask bit back, as they were found.
@@ -80,14 +82,15 @@ uint8_t biosInitByte(const PortSettings& p) {
     return uint8_t(speed * 32 + parity * 8 + (p.stopBits - 1) * 4 + (p.dataBits - 5));
 }
 
-bool installSerialDriver(SerialPort port, int number) {
-    SerialState& serial = port.serial;
-    pc::Machine& pc = port.pc;
+bool installSerialDriver(Terminal& t, int number) {
+    SerialPort port(t);
+    SerialState& serial = t;
+    pc::Machine& pc = t.pc;
     // A port without a UART is never programmed.
     if (biosPortAddress(pc, number) == 0) return false;
     if (serial.receiveHandler == pc::FarPtr{}) {
-        serial.receiveHandler = pc.registerRoutine(&receiveRoutine, port.program);
-        serial.restoreHandler = pc.registerRoutine(&restoreRoutine, port.program);
+        serial.receiveHandler = pc.registerRoutine(&receiveRoutine, &t);
+        serial.restoreHandler = pc.registerRoutine(&restoreRoutine, &t);
     }
     SavedUartState& s = serial.savedUart;
     uint8_t vec = vectorFor(number);

@@ -10,18 +10,19 @@
 namespace zemu {
 
 // What the driver reaches: its own state and the machine (ports, vectors,
-// the interrupt flag, the end-of-program chain), and the program's data,
-// which the machine gives back to the driver's routines.
+// the interrupt flag, the end-of-program chain). Two references, passed in
+// registers: the receive interrupt and the ring take one for every byte.
 struct SerialPort {
-    SerialPort(Terminal& t) : serial(t), pc(t.pc), program(&t) {}  // NOLINT(google-explicit-constructor)
+    SerialPort(Terminal& t) : serial(t), pc(t.pc) {}  // NOLINT(google-explicit-constructor)
     SerialState& serial;
     pc::Machine& pc;
-    void* program;
 };
 
 uint8_t biosInitByte(const PortSettings& p);
-// Returns false (and touches nothing) when the port has no UART.
-bool installSerialDriver(SerialPort port, int number);
+// Takes the port for the terminal: the receive interrupt and the restore at
+// the end become routines of the machine, which hands them the terminal
+// back. Returns false (and touches nothing) when the port has no UART.
+bool installSerialDriver(Terminal& t, int number);
 void initSerialPort(SerialPort port, int number);
 void serialReceiveInterrupt(SerialPort port);
 inline bool receivePending(const SerialState& s) { return s.ring.head != s.ring.tail; }
