@@ -1,6 +1,7 @@
 #include "host/lines/telnet_line.h"
 
 #include <libtelnet.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,18 @@ constexpr telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
     {-1, 0, 0},
 };
+// A remote serial port: the same, and the COM-PORT-OPTION.
+constexpr telnet_telopt_t kComPortOptions[] = {
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
+    {comport::kOption, TELNET_WILL, TELNET_DONT},
+    {-1, 0, 0},
+};
+// How long a BREAK holds the remote line at space, as tcsendbreak does.
+constexpr int kBreakMs = 250;
 constexpr uint8_t kNaws[4] = {0, 80, 0, 24};
 // Encoded bytes held for the socket before transmit says "busy" and the
 // server is no longer read. One read's answers can add a few times the
@@ -27,9 +40,9 @@ constexpr uint8_t Cr = 0x0D;
 }  // namespace
 
 TelnetLine::TelnetLine(int socket, const std::string& peer, std::function<void(const std::string&)> notice,
-                       std::function<std::vector<std::string>()> terminalTypes)
-    : socket_(socket, peer), notice_(std::move(notice)), terminalTypes_(std::move(terminalTypes)) {
-    telnet_ = telnet_init(kOptions, &TelnetLine::onEvent, 0, this);
+                       std::function<std::vector<std::string>()> terminalTypes, bool comPort)
+    : socket_(socket, peer), notice_(std::move(notice)), terminalTypes_(std::move(terminalTypes)), comPort_(comPort) {
+    telnet_ = telnet_init(comPort ? kComPortOptions : kOptions, &TelnetLine::onEvent, 0, this);
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
     telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
@@ -37,6 +50,7 @@ TelnetLine::TelnetLine(int socket, const std::string& peer, std::function<void(c
     telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_ECHO);
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_TTYPE);
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_NAWS);
+    if (comPort_) telnet_negotiate(telnet_, TELNET_WILL, comport::kOption);
     pushOutput();
 }
 
@@ -59,6 +73,18 @@ void TelnetLine::handle(telnet_event_t& ev) {
         if (ev.neg.telopt == TELNET_TELOPT_BINARY) localBinary_ = ev.type == TELNET_EV_DO;
         if (ev.type == TELNET_EV_DO && ev.neg.telopt == TELNET_TELOPT_NAWS)
             telnet_subnegotiation(telnet_, TELNET_TELOPT_NAWS, reinterpret_cast<const char*>(kNaws), sizeof kNaws);
+        if (comPort_ && ev.neg.telopt == comport::kOption) {
+            if (ev.type == TELNET_EV_DO) comPortAgreed();
+            else comPortOn_ = false;
+            if (ev.type == TELNET_EV_DONT && !comPortRefusalTold_ && notice_)
+                notice_(socket_.peer() + " is no remote serial port (it refuses the COM-PORT-OPTION): the line settings stay here");
+            comPortRefusalTold_ |= ev.type == TELNET_EV_DONT;
+        }
+        break;
+    case TELNET_EV_SUBNEGOTIATION:
+        // Only notifications are taken; nothing the server sends is answered.
+        if (comPortOn_ && ev.sub.telopt == comport::kOption)
+            comport::serverSuboption(reinterpret_cast<const uint8_t*>(ev.sub.buffer), ev.sub.size, remote_);
         break;
     case TELNET_EV_TTYPE:
         if (ev.ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(telnet_, nextTerminalType().c_str());
@@ -152,7 +178,61 @@ size_t TelnetLine::transmit(const uint8_t* buf, size_t n) {
 }
 
 uint8_t TelnetLine::modemStatus() {
-    return socket_.closed() ? pc::ModemCts | pc::ModemDsr : pc::ModemCts | pc::ModemDsr | pc::ModemDcd;
+    if (socket_.closed()) return pc::ModemCts | pc::ModemDsr;
+    return comPortOn_ ? remote_.modem : pc::ModemCts | pc::ModemDsr | pc::ModemDcd;
+}
+
+void TelnetLine::sendComPort(const std::vector<comport::Suboption>& suboptions) {
+    for (const comport::Suboption& s : suboptions)
+        telnet_subnegotiation(telnet_, comport::kOption, reinterpret_cast<const char*>(s.data()), s.size());
+    pushOutput();
+}
+
+void TelnetLine::comPortAgreed() {
+    if (comPortOn_) return;
+    comPortOn_ = true;
+    sendComPort(comport::opening());
+    // What the program set before the server agreed goes now.
+    sent_.reset();
+    if (wanted_) {
+        sendComPort(comport::settingsChanges(nullptr, *wanted_));
+        sent_ = wanted_;
+    }
+    if (wantedModem_) sendComPort(comport::modemControl(wantedModem_->first, wantedModem_->second));
+}
+
+void TelnetLine::configure(const pc::LineSettings& s) {
+    if (!comPort_) return;
+    wanted_ = s;
+    if (!comPortOn_ || socket_.closed()) return;
+    sendComPort(comport::settingsChanges(sent_ ? &*sent_ : nullptr, s));
+    sent_ = s;
+}
+
+void TelnetLine::setModemControl(bool dtr, bool rts) {
+    if (!comPort_) return;
+    wantedModem_ = {dtr, rts};
+    if (comPortOn_ && !socket_.closed()) sendComPort(comport::modemControl(dtr, rts));
+}
+
+uint8_t TelnetLine::lineErrors() {
+    uint8_t e = remote_.lineErrors;
+    remote_.lineErrors = 0;
+    return e;
+}
+
+bool TelnetLine::sendBreak() {
+    if (socket_.closed()) return false;
+    if (!comPort_) {
+        telnet_iac(telnet_, TELNET_BREAK);
+        pushOutput();
+        return true;
+    }
+    if (!comPortOn_) return false;
+    sendComPort({comport::control(comport::BreakOn)});
+    ::poll(nullptr, 0, kBreakMs);
+    sendComPort({comport::control(comport::BreakOff)});
+    return true;
 }
 
 }  // namespace zemu::host
