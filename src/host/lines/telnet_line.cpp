@@ -2,6 +2,7 @@
 
 #include <libtelnet.h>
 #include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -30,6 +31,14 @@ constexpr telnet_telopt_t kComPortOptions[] = {
 };
 // How long a BREAK holds the remote line at space, as tcsendbreak does.
 constexpr int kBreakMs = 250;
+// How long data waits for a remote port's server to take the option.
+constexpr long long kSettleMs = 2000;
+
+long long nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
 constexpr uint8_t kNaws[4] = {0, 80, 0, 24};
 // Encoded bytes held for the socket before transmit says "busy" and the
 // server is no longer read. One read's answers can add a few times the
@@ -51,6 +60,7 @@ TelnetLine::TelnetLine(int socket, const std::string& peer, std::function<void(c
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_TTYPE);
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_NAWS);
     if (comPort_) telnet_negotiate(telnet_, TELNET_WILL, comport::kOption);
+    settleDeadlineMs_ = nowMs() + kSettleMs;
     pushOutput();
 }
 
@@ -76,9 +86,7 @@ void TelnetLine::handle(telnet_event_t& ev) {
         if (comPort_ && ev.neg.telopt == comport::kOption) {
             if (ev.type == TELNET_EV_DO) comPortAgreed();
             else comPortOn_ = false;
-            if (ev.type == TELNET_EV_DONT && !comPortRefusalTold_ && notice_)
-                notice_(socket_.peer() + " is no remote serial port (it refuses the COM-PORT-OPTION): the line settings stay here");
-            comPortRefusalTold_ |= ev.type == TELNET_EV_DONT;
+            settleComPort();
         }
         break;
     case TELNET_EV_SUBNEGOTIATION:
@@ -110,7 +118,7 @@ void TelnetLine::received(const uint8_t* data, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         uint8_t b = data[i];
         // Outside binary mode the server sends CR as CR NUL.
-        bool padding = afterCr_ && b == 0 && !remoteBinary_;
+        bool padding = afterCr_ && b == 0 && !remoteBinary_ && !comPort_;
         afterCr_ = b == Cr;
         if (!padding) in_.push_back(b);
     }
@@ -136,6 +144,7 @@ bool TelnetLine::pushOutput() {
 bool TelnetLine::backedUp() const { return out_.size() - outStart_ >= kOutLimit; }
 
 size_t TelnetLine::receive(uint8_t* buf, size_t cap) {
+    comPortSettling();
     pushOutput();
     if (inStart_ == in_.size() && !socket_.closed() && !backedUp()) {
         in_.clear();
@@ -152,27 +161,56 @@ size_t TelnetLine::receive(uint8_t* buf, size_t cap) {
     return n;
 }
 
+void TelnetLine::encode(const uint8_t* buf, size_t n) {
+    // A remote serial port's stream is the port's bytes, whatever the
+    // server said of binary mode (ser2net hands a CR's NUL to the port).
+    if (localBinary_ || comPort_) {
+        telnet_send(telnet_, reinterpret_cast<const char*>(buf), n);
+        return;
+    }
+    // Outside binary mode a CR goes out as CR NUL.
+    size_t from = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (buf[i] != Cr) continue;
+        telnet_send(telnet_, reinterpret_cast<const char*>(buf + from), i + 1 - from);
+        telnet_send(telnet_, "", 1);
+        from = i + 1;
+    }
+    if (from < n) telnet_send(telnet_, reinterpret_cast<const char*>(buf + from), n - from);
+}
+
+bool TelnetLine::comPortSettling() {
+    if (!comPort_ || comPortSettled_) return false;
+    if (nowMs() < settleDeadlineMs_) return true;
+    settleComPort();
+    return false;
+}
+
+void TelnetLine::settleComPort() {
+    if (comPortSettled_) return;
+    comPortSettled_ = true;
+    if (!held_.empty()) encode(held_.data(), held_.size());
+    held_.clear();
+    held_.shrink_to_fit();
+    pushOutput();
+}
+
 size_t TelnetLine::transmit(const uint8_t* buf, size_t n) {
     if (socket_.closed()) return n;
     if (n == 0) {
         pushOutput();
         return 0;
     }
+    if (comPortSettling()) {
+        // The remote port has its old settings until the server has taken
+        // the program's: what is sent meanwhile (the start-up string) waits.
+        size_t take = std::min(n, kOutLimit - held_.size());
+        held_.insert(held_.end(), buf, buf + take);
+        return take;
+    }
     if (!pushOutput() && backedUp()) return 0;
     size_t take = std::min(n, kOutLimit);
-    if (localBinary_) {
-        telnet_send(telnet_, reinterpret_cast<const char*>(buf), take);
-    } else {
-        // Outside binary mode a CR goes out as CR NUL.
-        size_t from = 0;
-        for (size_t i = 0; i < take; ++i) {
-            if (buf[i] != Cr) continue;
-            telnet_send(telnet_, reinterpret_cast<const char*>(buf + from), i + 1 - from);
-            telnet_send(telnet_, "", 1);
-            from = i + 1;
-        }
-        if (from < take) telnet_send(telnet_, reinterpret_cast<const char*>(buf + from), take - from);
-    }
+    encode(buf, take);
     pushOutput();
     return take;
 }

@@ -54,6 +54,9 @@ private:
     std::string nextTerminalType();
     bool pushOutput();
     bool backedUp() const;
+    void encode(const uint8_t* buf, size_t n);
+    bool comPortSettling();
+    void settleComPort();
     void sendComPort(const std::vector<comport::Suboption>& suboptions);
     void comPortAgreed();
 
@@ -73,7 +76,9 @@ private:
     // (only once it has agreed), what the server reports.
     bool comPort_ = false;
     bool comPortOn_ = false;
-    bool comPortRefusalTold_ = false;
+    bool comPortSettled_ = false;  // the server has answered (or was given time to)
+    long long settleDeadlineMs_ = 0;
+    std::vector<uint8_t> held_;    // sent before it had
     std::optional<pc::LineSettings> wanted_, sent_;
     std::optional<std::pair<bool, bool>> wantedModem_;  // DTR, RTS
     comport::RemotePort remote_;
