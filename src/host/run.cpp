@@ -221,9 +221,12 @@ int runZemu(int argc, const char* const* argv) {
             machine.uart(port)->flush();  // what was typed before goes first
             if (line->sendBreak()) return reports.status("BREAK sent on " + com);
             const std::string& spec = o.com[size_t(port)];
-            bool never = spec.rfind("exec:", 0) == 0 || spec.rfind("tcp:", 0) == 0 || spec.rfind("file:", 0) == 0;
-            reports.status(com + (never ? " (" + oneLine(spec) + ") has no BREAK: nothing was sent"
-                                        : ": no BREAK was sent (the line is down, or takes none)"));
+            const char* kind = spec.rfind("exec:", 0) == 0 ? "a program"
+                               : spec.rfind("tcp:", 0) == 0 ? "raw TCP"
+                               : spec.rfind("file:", 0) == 0 ? "a capture"
+                                                             : nullptr;
+            reports.status(kind ? com + " (" + kind + ") has no BREAK: nothing was sent"
+                                : com + ": no BREAK was sent (the line is down, or takes none)");
         };
         if (o.userDefinitionFile) {
             std::string own = userDefinitionPath(), problem;
