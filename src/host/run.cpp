@@ -255,6 +255,7 @@ int runZemu(int argc, const char* const* argv) {
             shot.cursorShape = r.cx;
         };
         int code = machine.run([&] { program.run(); });
+        sendLineBreak = nullptr;  // the machine it reaches ends before the keyboards
         if (curses) curses->end();  // the user's terminal first, then anything printed
         reports.release();
         // Ended by a break: a printer that is slow to take the rest does not hold the end.
