@@ -21,6 +21,7 @@
 #include "pty_pair.h"
 #include "run_binary.h"
 #include "support.h"
+#include "zemu_window.h"
 
 namespace zemu::test {
 namespace {
@@ -154,6 +155,34 @@ TEST(Reconnect, WhileDownASignalStillEndsZemuAtOnce) {
     EXPECT_NE(r.err.find("cannot reconnect to tcp:127.0.0.1:" + port + ": Connection refused; next try in 2 s"),
               std::string::npos)
         << r.err;
+}
+
+// In a terminal: row 25 tells how it goes, the keys typed while the line
+// is down are said to go nowhere, and Ctrl-Alt-C ends zemu at once with
+// the terminal as it was.
+TEST(Reconnect, InATerminalRow25TellsHowItGoesAndCtrlAltCStillEndsZemu) {
+    if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
+    auto server = std::make_unique<LoopbackServer>();
+    std::string port = server->port;
+    std::thread host([&] {
+        server->accept();
+        server->send("connected\r\n");
+        std::this_thread::sleep_for(500ms);
+        server.reset();  // the listener too: the tries are refused
+    });
+    ZemuWindow w;
+    ASSERT_TRUE(w.start({"--reconnect", "--com1=tcp:127.0.0.1:" + port}));
+    ASSERT_TRUE(w.running()) << w.tmux().dump();
+    ASSERT_TRUE(w.tmux().waitForText("connected")) << w.tmux().dump();
+    host.join();
+    EXPECT_TRUE(w.tmux().waitForText("closed the connection; reconnecting in 1 s")) << w.tmux().dump();
+    EXPECT_TRUE(w.tmux().waitForText("Connection refused; next try in 2 s")) << w.tmux().dump();
+    w.tmux().sendKeys({"typed while down"});
+    EXPECT_TRUE(w.tmux().waitForText("what you type goes nowhere")) << w.tmux().dump();
+    EXPECT_NE(w.tmux().row(25).find("not connected to tcp:127.0.0.1:" + port), std::string::npos) << w.tmux().dump();
+    w.tmux().sendKeys({"C-M-c"});
+    EXPECT_EQ(w.waitForExit(2000), 255) << w.tmux().dump();
+    EXPECT_EQ(w.modesBefore(), w.modesAfter()) << "terminal modes differ";
 }
 
 struct Rig {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "host/lines/com_port_option.h"
@@ -187,6 +188,8 @@ TEST(RemoteSerialPort, SuboptionsWithoutEndAreNeitherAnsweredNorHeld) {
     // Nothing but what the terminal itself sends (its start-up string).
     EXPECT_EQ(readFile(answered).find(bytes({IAC, SB})), std::string::npos);
     EXPECT_LT(r.peakRssKb, kPeakRssKb) << "peak RSS " << r.peakRssKb << " kB";
+    std::cout << "[ hostile  ] endless COM-PORT suboption of " << kEndlessBytes << " bytes: peak RSS " << r.peakRssKb
+              << " kB\n";
 }
 
 // The set-up panel shows what the remote port says of DSR and carrier:
