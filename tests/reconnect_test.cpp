@@ -264,5 +264,44 @@ TEST(ReconnectingLine, EachFailedTryDoublesTheWait) {
     EXPECT_EQ(line.nextDelaySeconds(), 4);
 }
 
+
+// A try that never connects (a host that drops the handshake) fails after
+// its time, and the next one follows the back-off.
+TEST(ReconnectingLine, ATryThatNeverConnectsFailsAfterItsTime) {
+    int never[2];
+    ASSERT_EQ(pipe(never), 0);  // its read end is never writable
+    std::vector<std::string> statuses;
+    struct Stuck : host::Redial {
+        int fd;
+        int begun = 0;
+        explicit Stuck(int f) : fd(f) {}
+        Step step(bool begin) override {
+            begun += begin;
+            Step s;
+            s.waitFd = fd;
+            return s;
+        }
+    };
+    auto redial = std::make_unique<Stuck>(never[0]);
+    Stuck& stuck = *redial;
+    host::ReconnectingLine line(std::make_unique<MemoryLine>(), std::move(redial), "slow", nullptr,
+                                [&](const std::string& s) { statuses.push_back(s); }, 1);
+    auto start = std::chrono::steady_clock::now();
+    uint8_t buf[16];
+    while (statuses.size() < 3 && std::chrono::steady_clock::now() - start < 5s) {
+        line.receive(buf, sizeof buf);
+        pollfd p{line.pollFd(), POLLIN, 0};
+        ::poll(&p, 1, 50);
+    }
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[1], "reconnecting to slow ...");
+    EXPECT_EQ(statuses[2], "cannot reconnect to slow: Connection timed out; next try in 2 s");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1900ms);  // 1 s wait, 1 s dialing
+    EXPECT_EQ(stuck.begun, 1);
+    EXPECT_FALSE(line.up());
+    ::close(never[0]);
+    ::close(never[1]);
+}
+
 }  // namespace
 }  // namespace zemu::test

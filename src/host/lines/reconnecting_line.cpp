@@ -82,9 +82,9 @@ std::unique_ptr<Redial> redialOpen(std::function<std::unique_ptr<pc::Line>()> op
 
 ReconnectingLine::ReconnectingLine(std::unique_ptr<pc::Line> first, std::unique_ptr<Redial> redial, std::string name,
                                    std::function<void(const std::string&)> notice,
-                                   std::function<void(const std::string&)> status)
+                                   std::function<void(const std::string&)> status, int dialSeconds)
     : line_(std::move(first)), redial_(std::move(redial)), name_(std::move(name)), notice_(std::move(notice)),
-      status_(std::move(status)), upSinceMs_(nowMs()) {
+      status_(std::move(status)), dialSeconds_(dialSeconds), upSinceMs_(nowMs()) {
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (epoll_ < 0 || timer_ < 0) {
@@ -122,12 +122,21 @@ void ReconnectingLine::lose() {
     waitForNextTry();
 }
 
-void ReconnectingLine::waitForNextTry() {
+void ReconnectingLine::armTimer(int seconds) {
     itimerspec spec{};
-    spec.it_value.tv_sec = delaySeconds_;
+    spec.it_value.tv_sec = seconds;
     timerfd_settime(timer_, 0, &spec, nullptr);
     timerRunning_ = true;
 }
+
+bool ReconnectingLine::timerExpired() {
+    uint64_t expirations = 0;
+    if (!timerRunning_ || ::read(timer_, &expirations, sizeof expirations) != sizeof expirations) return false;
+    timerRunning_ = false;
+    return true;
+}
+
+void ReconnectingLine::waitForNextTry() { armTimer(delaySeconds_); }
 
 void ReconnectingLine::setDialFd(int fd) {
     if (dialFd_ == fd) return;
@@ -143,6 +152,8 @@ void ReconnectingLine::setDialFd(int fd) {
 void ReconnectingLine::handle(Redial::Step step) {
     if (step.line) {
         setDialFd(-1);
+        armTimer(0);  // disarmed
+        timerRunning_ = false;
         line_ = std::move(step.line);
         upSinceMs_ = nowMs();
         // Everything the program set stays: the new line is given it.
@@ -155,6 +166,7 @@ void ReconnectingLine::handle(Redial::Step step) {
         // Removed and added again: a new socket may have the old number.
         setDialFd(-1);
         setDialFd(step.waitFd);
+        if (!timerRunning_) armTimer(dialSeconds_);
         return;
     }
     setDialFd(-1);
@@ -166,13 +178,18 @@ void ReconnectingLine::handle(Redial::Step step) {
 void ReconnectingLine::moveOn() {
     if (dialFd_ >= 0) {
         pollfd p{dialFd_, POLLOUT, 0};
-        if (::poll(&p, 1, 0) > 0) handle(redial_->step(false));
+        if (::poll(&p, 1, 0) > 0) {
+            handle(redial_->step(false));
+        } else if (timerExpired()) {
+            Redial::Step late;
+            late.failure = std::strerror(ETIMEDOUT);
+            handle(std::move(late));  // the next try starts afresh
+        }
         return;
     }
-    uint64_t expirations = 0;
-    if (!timerRunning_ || ::read(timer_, &expirations, sizeof expirations) != sizeof expirations) return;
-    timerRunning_ = false;
+    if (!timerExpired()) return;
     if (status_) status_("reconnecting to " + name_ + " ...");
+    armTimer(dialSeconds_);
     handle(redial_->step(true));
 }
 

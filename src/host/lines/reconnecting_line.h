@@ -43,9 +43,11 @@ std::unique_ptr<Redial> redialOpen(std::function<std::unique_ptr<pc::Line>()> op
 class ReconnectingLine : public pc::Line {
 public:
     // name: the connection as the user named it, in messages; notice: a
-    // message kept for the end; status: one shown on row 25 only.
+    // message kept for the end; status: one shown on row 25 only. A try
+    // that has not connected after dialSeconds has failed, as at the start.
     ReconnectingLine(std::unique_ptr<pc::Line> first, std::unique_ptr<Redial> redial, std::string name,
-                     std::function<void(const std::string&)> notice, std::function<void(const std::string&)> status);
+                     std::function<void(const std::string&)> notice, std::function<void(const std::string&)> status,
+                     int dialSeconds = 10);
     ~ReconnectingLine() override;
     ReconnectingLine(const ReconnectingLine&) = delete;
     ReconnectingLine& operator=(const ReconnectingLine&) = delete;
@@ -79,6 +81,8 @@ private:
     void moveOn();
     void handle(Redial::Step step);
     void waitForNextTry();
+    void armTimer(int seconds);
+    bool timerExpired();
     void setDialFd(int fd);
 
     std::unique_ptr<pc::Line> line_;
@@ -86,6 +90,7 @@ private:
     std::string name_;
     std::function<void(const std::string&)> notice_, status_;
     int epoll_ = -1, timer_ = -1, dialFd_ = -1;
+    int dialSeconds_;
     int delaySeconds_ = kFirstDelaySeconds;
     bool timerRunning_ = false;
     bool lostBefore_ = false;
