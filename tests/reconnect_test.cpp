@@ -91,6 +91,7 @@ TEST(Reconnect, ANetworkConnectionThatClosedComesBackWithTheScreenAndTheSettings
 TEST(Reconnect, ASerialDeviceThatWentAwayIsOpenedAgainWithTheProgramsSettings) {
     std::string dir = tempDirectory("reconnect-device");
     std::string link = dir + "/ttyUSB0";
+    unlink(link.c_str());  // from a run before
     auto first = std::make_unique<PtyPair>();
     ASSERT_EQ(symlink(first->path.c_str(), link.c_str()), 0);
     PtyPair second;
@@ -131,6 +132,7 @@ TEST(Reconnect, ASerialDeviceThatWentAwayIsOpenedAgainWithTheProgramsSettings) {
     EXPECT_NE(r.err.find("went away"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("reconnected to " + link), std::string::npos) << r.err;
     EXPECT_EQ(cfgetospeed(&secondSettings), speed_t(B19200));
+    unlink(link.c_str());
 }
 
 // While the line is down: a host that never comes back is tried again
