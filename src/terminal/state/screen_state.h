@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "terminal/state/pascal_string.h"
+#include "terminal/state/screen_rows.h"
 
 namespace zemu {
 
@@ -35,6 +36,7 @@ struct ScreenState {
     std::array<std::array<uint8_t, kPageImageBytes>, 4> pageBuffers{};
     std::array<uint8_t, 4> pageSaved{};
     uint8_t currentPage = '0';
+    ScreenRowObserver* rowObserver = nullptr;  // the host's, if it keeps rows
 };
 
 }  // namespace zemu
