@@ -72,7 +72,7 @@ std::string readKeyScript(const std::string& path) {
 }
 
 // The rows that leave the screen, to the scrollback and the text log.
-class RowFanOut : public ScreenRowObserver {
+class RowFanOut final : public ScreenRowObserver {
 public:
     void add(ScreenRowObserver* o) {
         if (o) observers_.push_back(o);
@@ -256,6 +256,7 @@ int runZemu(int argc, const char* const* argv) {
             // take it for typed input.
             if (o.com[size_t(n)].rfind("exec:", 0) == 0) machine.setReadBack(n, o.readBack);
         }
+        if (!o.logFile.empty() && !lines[1]) notice("COM1 has no connection, so --log records nothing");
         if (o.userDefinitionFile) {
             std::string own = userDefinitionPath(), problem;
             if (readableUserFile(own, problem)) o.programArguments.insert(o.programArguments.begin(), own);

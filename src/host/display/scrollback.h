@@ -10,7 +10,7 @@
 
 namespace zemu::host {
 
-class Scrollback : public ScreenRowObserver {
+class Scrollback final : public ScreenRowObserver {
 public:
     static constexpr size_t kRowBytes = 160;  // 80 cells, character then attribute
     static constexpr size_t kDefaultRows = 10000;

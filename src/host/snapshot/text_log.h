@@ -11,7 +11,7 @@
 
 namespace zemu::host {
 
-class TextLog : public ScreenRowObserver {
+class TextLog final : public ScreenRowObserver {
 public:
     using Clock = std::function<std::string()>;
     // clock: the time stamp of a line; by default the local time,
