@@ -9,14 +9,27 @@ namespace zemu::host {
 namespace {
 constexpr unsigned kRowBytes = 160;
 
-std::string localTime() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
+// The local time to the second, worked out again only when the second
+// changes: a flood of rows costs one conversion a second.
+class LocalTime {
+public:
+    std::string operator()() {
+        std::time_t now = std::time(nullptr);
+        if (now != last_ || text_.empty()) {
+            std::tm tm{};
+            localtime_r(&now, &tm);
+            char buf[32];
+            std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+            text_ = buf;
+            last_ = now;
+        }
+        return text_;
+    }
+
+private:
+    std::time_t last_ = 0;
+    std::string text_;
+};
 
 bool blankRow(const uint8_t* row) {
     for (unsigned c = 0; c < kRowBytes; c += 2)
@@ -25,7 +38,7 @@ bool blankRow(const uint8_t* row) {
 }
 }  // namespace
 
-TextLog::TextLog(LogFile& log, Clock clock) : log_(log), clock_(clock ? std::move(clock) : Clock(localTime)) {}
+TextLog::TextLog(LogFile& log, Clock clock) : log_(log), clock_(clock ? std::move(clock) : Clock(LocalTime())) {}
 
 void TextLog::writeRow(const uint8_t* row) {
     if (!log_.open()) return;
