@@ -2,11 +2,14 @@
 // replay's dump and bounded by --scrollback; and in a terminal (tmux), a
 // program's old lines paged through with Ctrl-Alt-PgUp/PgDn and the wheel
 // while it goes on writing, the terminal's mouse reports on only
-// meanwhile, and the key that returns reaching the program.
+// meanwhile, and the key that returns reaching the program; ended while
+// looking back, the terminal is given back.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +144,26 @@ TEST(Scrollback, PagedInATerminalWhileTheHostGoesOn) {
     t.sendKeys({"q"});
     EXPECT_EQ(w.waitForExit(), 0);
     EXPECT_EQ(w.modesAfter(), w.modesBefore());
+}
+
+// Ended while old rows are shown, in order or by a crash: the terminal's
+// mouse reports are off again, and its modes are as they were.
+TEST(Scrollback, EndingWhileLookingBackGivesTheTerminalBack) {
+    if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
+    for (int signo : {SIGTERM, SIGSEGV}) {
+        ZemuWindow w;
+        ASSERT_TRUE(w.start({"--no-user-config", "--com1=exec:sh " + lineWriter(w)}));
+        TmuxSession& t = w.tmux();
+        ASSERT_TRUE(t.waitForText("line 60")) << t.dump();
+        t.sendKeys({"C-M-PPage"});
+        ASSERT_TRUE(t.waitForText("SCROLLBACK -24/37")) << t.dump();
+        ASSERT_EQ(t.query("#{mouse_any_flag}"), "1");
+        ASSERT_GT(w.pid(), 0);
+        kill(w.pid(), signo);
+        EXPECT_NE(w.waitForExit(), -1) << strsignal(signo);
+        EXPECT_EQ(t.query("#{mouse_any_flag}"), "0") << strsignal(signo);
+        EXPECT_EQ(w.modesAfter(), w.modesBefore()) << strsignal(signo);
+    }
 }
 
 TEST(Scrollback, WithoutItThePageKeysAreAltPgUpAndAltPgDn) {
