@@ -16,6 +16,7 @@
 
 #include "loopback_host.h"
 #include "run_binary.h"
+#include "zemu_window.h"
 
 namespace zemu::test {
 namespace {
@@ -137,6 +138,15 @@ TEST(SessionLog, ALogThatCannotBeWrittenIsToldOnceAndTheSessionGoesOn) {
             EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
         }
     }
+}
+
+TEST(SessionLog, ALogThatCannotBeWrittenIsToldOnRow25) {
+    if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
+    ZemuWindow w;
+    ASSERT_TRUE(w.start({"--no-user-config", "--log=/dev/full", "--com1=exec:echo still drawn; sleep 30"}));
+    ASSERT_TRUE(w.tmux().waitForText("cannot write the session log /dev/full")) << w.tmux().dump();
+    EXPECT_NE(w.tmux().row(25).find("cannot write the session log"), std::string::npos) << w.tmux().dump();
+    EXPECT_EQ(w.tmux().row(1), "still drawn");
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
