@@ -37,11 +37,13 @@ public:
 class RowsInScreen : public ScreenRowObserver {
 public:
     explicit RowsInScreen(const uint8_t* page) : page_(page) {}
-    void rowScrolledOff(const uint8_t* row) override { require(row == page_, "a scrolled row is not row 1", row - page_); }
+    void rowScrolledOff(const uint8_t* row) override {
+        require(row == page_, "a scrolled row is not row 1", row - page_);
+    }
     void rowsErased(const uint8_t* rows, unsigned count) override {
         require(count >= 1 && count <= 24, "rows erased", long(count));
-        require(rows >= page_ && (rows - page_) % 160 == 0, "erased rows start off a row", rows - page_);
-        require(rows + count * 160 <= page_ + 24 * 160, "erased rows end past row 24", rows - page_);
+        require(rows >= page_ && (rows - page_) % kRowBytes == 0, "erased rows start off a row", rows - page_);
+        require(rows + count * kRowBytes <= page_ + 24 * kRowBytes, "erased rows end past row 24", rows - page_);
     }
 
 private:

@@ -294,7 +294,8 @@ int runZemu(int argc, const char* const* argv) {
         std::vector<std::string> failures;
         if (recorder) failures.push_back(recorder->finish());
         std::string out;
-        if (o.dump == "text") out = (o.dumpScrollback && scrollback ? scrollbackText(*scrollback) : "") + dumpText(snapshot.data());
+        if (o.dump == "text")
+            out = (o.dumpScrollback && scrollback ? scrollbackText(*scrollback) : "") + dumpText(snapshot.data());
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
         else if (o.dump == "html") out = screenshotHtml(shot);
         else if (o.dump == "png") out = screenshotPng(shot, *font);

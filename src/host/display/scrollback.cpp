@@ -10,7 +10,8 @@ void Scrollback::rowScrolledOff(const uint8_t* row) {
     ++total_;
     if (count_ < capacity_) {
         // Grown by doubling, but never past the bound.
-        if (rows_.size() == rows_.capacity()) rows_.reserve(std::min(std::max(rows_.size() * 2, 64 * kRowBytes), capacity_ * kRowBytes));
+        if (rows_.size() == rows_.capacity())
+            rows_.reserve(std::min(std::max(rows_.size() * 2, 64 * kRowBytes), capacity_ * kRowBytes));
         rows_.insert(rows_.end(), row, row + kRowBytes);
         ++count_;
         return;

@@ -12,7 +12,7 @@ namespace zemu::host {
 
 class Scrollback final : public ScreenRowObserver {
 public:
-    static constexpr size_t kRowBytes = 160;  // 80 cells, character then attribute
+    static constexpr size_t kRowBytes = zemu::kRowBytes;
     static constexpr size_t kDefaultRows = 10000;
 
     explicit Scrollback(size_t capacity) : capacity_(capacity) {}

@@ -37,8 +37,8 @@ void ScrollbackView::compose() {
         std::memcpy(page_.data() + r * Scrollback::kRowBytes, from, Scrollback::kRowBytes);
     }
     char marker[96];
-    std::snprintf(marker, sizeof marker, " SCROLLBACK -%zu/%zu  Ctrl-Alt-PgUp/PgDn or wheel: page  other keys: live", back_,
-                  kept);
+    std::snprintf(marker, sizeof marker, " SCROLLBACK -%zu/%zu  Ctrl-Alt-PgUp/PgDn or wheel: page  other keys: live",
+                  back_, kept);
     uint8_t* row25 = page_.data() + kScreenRows * Scrollback::kRowBytes;
     const size_t len = std::strlen(marker);
     for (size_t c = 0; c < 80; ++c) {

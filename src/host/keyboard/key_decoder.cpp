@@ -52,7 +52,8 @@ constexpr EditKey kEditKeys[] = {
 DecodedKey editKey(Pad p, Modifiers m, size_t len) {
     // Ctrl-Alt-PgUp and Ctrl-Alt-PgDn page through the scrollback, which
     // Shift-PgUp cannot: most terminals keep that for themselves.
-    if (m.alt && m.ctrl && (p == PgUp || p == PgDn)) return extended(p == PgUp ? view::OlderPage : view::NewerPage, len);
+    if (m.alt && m.ctrl && (p == PgUp || p == PgDn))
+        return extended(p == PgUp ? view::OlderPage : view::NewerPage, len);
     const EditKey& k = kEditKeys[p];
     return extended(m.alt ? k.alt : m.ctrl ? k.ctrl : k.plain, len);
 }

@@ -7,8 +7,6 @@
 namespace zemu::host {
 
 namespace {
-constexpr unsigned kRowBytes = 160;
-
 // The local time to the second, worked out again only when the second
 // changes: a flood of rows costs one conversion a second.
 class LocalTime {

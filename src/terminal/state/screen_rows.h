@@ -5,9 +5,13 @@
 
 namespace zemu {
 
+// A row of the text page holds 80 cells of two bytes, whatever the margin.
+inline constexpr unsigned kRowCells = 80;
+inline constexpr unsigned kRowBytes = 2 * kRowCells;
+
 // Told of rows whose text leaves the screen, for the host's scrollback and
 // text log. Called once a row by the operations that drop rows, never per
-// byte; a row is 80 cells, character then attribute.
+// byte; a row is kRowBytes: 80 cells, character then attribute.
 class ScreenRowObserver {
 public:
     // Row 1, just before it scrolls off the top.

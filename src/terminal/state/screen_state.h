@@ -9,9 +9,6 @@
 
 namespace zemu {
 
-// A row of the text page holds 80 cells of two bytes, whatever the margin.
-inline constexpr unsigned kRowCells = 80;
-inline constexpr unsigned kRowBytes = 2 * kRowCells;
 inline constexpr int kPageImageBytes = 24 * kRowBytes;  // rows 1 to 24
 
 struct ScreenState {
