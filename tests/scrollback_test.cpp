@@ -170,8 +170,8 @@ TEST(Scrollback, WithoutItThePageKeysAreAltPgUpAndAltPgDn) {
     const std::string cap = tempFile("keys.cap", numberedLines(40));
     auto sentFor = [&](const std::string& keys, const std::string& scrollback) {
         const std::string sent = tempFile("keys.sent", "");
-        BinaryResult r = runZemuBinary({"--headless", "--no-user-config", "--com1=file:" + cap, "--keys=" + tempFile("keys", keys),
-                                        "--sent=" + sent, "--exit-on-eof", scrollback});
+        BinaryResult r = runZemuBinary({"--headless", "--no-user-config", "--com1=file:" + cap,
+                                        "--keys=" + tempFile("keys", keys), "--sent=" + sent, "--exit-on-eof", scrollback});
         EXPECT_EQ(r.status, 0) << r.err;
         return readFile(sent);
     };

@@ -57,7 +57,8 @@ LoopbackHost tcpHost(const std::string& stream, bool telnet = false) {
 }
 
 BinaryResult live(const std::string& com1, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args = {"--headless", "--no-user-config", "--com1=" + com1, "--exit-on-eof", "--dump=cells"};
+    std::vector<std::string> args = {"--headless", "--no-user-config", "--com1=" + com1, "--exit-on-eof",
+                                     "--dump=cells"};
     args.insert(args.end(), more.begin(), more.end());
     return runZemuBinary(args);
 }

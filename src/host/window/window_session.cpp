@@ -164,7 +164,8 @@ void SdlWindowSession::handleWheel(const SDL_MouseWheelEvent& e) {
     if (!keyboard_ || display_.suspended()) return;
     int y = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
     // Each notch is a turn of the wheel; a flick of a touchpad is a few at most.
-    for (int i = 0; i < std::min(std::abs(y), 8); ++i) keyboard_->press({0, y > 0 ? view::OlderLines : view::NewerLines});
+    const uint8_t code = y > 0 ? view::OlderLines : view::NewerLines;
+    for (int i = 0; i < std::min(std::abs(y), 8); ++i) keyboard_->press({0, code});
 }
 
 }  // namespace
