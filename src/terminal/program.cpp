@@ -21,6 +21,8 @@ std::string_view Program::terminalTypeName() const { return zemu::terminalTypeNa
 
 int Program::currentPort() const { return isComPort(terminal_->currentPort) ? terminal_->currentPort : 1; }
 
+void Program::setRowObserver(ScreenRowObserver* observer) { terminal_->rowObserver = observer; }
+
 std::string_view Program::programFileName() const { return terminal_->programFileName.view(); }
 
 }  // namespace zemu

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "terminal/state/key_codes.h"
+#include "terminal/state/screen_rows.h"
 #include "terminal/state/terminal_type.h"
 
 namespace zemu {
@@ -45,6 +46,8 @@ public:
     int currentPort() const;
     // The DOS name of the program's own file, which the set-up save command opens.
     std::string_view programFileName() const;
+    // Told of the rows that scroll off the top or are erased whole; nullptr: nobody.
+    void setRowObserver(ScreenRowObserver* observer);
 
 private:
     std::unique_ptr<Terminal> terminal_;

@@ -179,6 +179,11 @@ void WindowKeys::keyDown(const KeyPress& p, std::vector<KeyAction>& out) {
         emit(*f, out);
         return;
     }
+    // Ctrl-Alt-PgUp and Ctrl-Alt-PgDn page through the scrollback, as in a terminal.
+    if (alt && ctrl && (p.scancode == SDL_SCANCODE_PAGEUP || p.scancode == SDL_SCANCODE_PAGEDOWN)) {
+        emit(ex(p.scancode == SDL_SCANCODE_PAGEUP ? view::OlderPage : view::NewerPage), out);
+        return;
+    }
     for (const FixedKey& k : kFixedKeys) {
         if (k.key != p.scancode) continue;
         const Give& g = alt ? k.alt : ctrl ? k.ctrl : shift ? k.shift : k.plain;

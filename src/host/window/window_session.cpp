@@ -2,11 +2,14 @@
 
 #include <SDL_events.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "host/keyboard/key_names.h"
 #include "host/snapshot/screenshot_font.h"
 #include "host/snapshot/screenshot_png.h"
 #include "host/window/clipboard.h"
@@ -51,6 +54,7 @@ private:
     void handle(const SDL_Event& e);
     void handleWindowEvent(const SDL_WindowEvent& e);
     void handleMouse(const SDL_Event& e);
+    void handleWheel(const SDL_MouseWheelEvent& e);
     void deliver();
 
     BitmapFont font_;
@@ -87,6 +91,7 @@ void SdlWindowSession::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION: handleMouse(e); break;
+    case SDL_MOUSEWHEEL: handleWheel(e.wheel); break;
     case SDL_WINDOWEVENT: handleWindowEvent(e.window); break;
     case SDL_QUIT:
         if (keyboard_) keyboard_->pressBreak();
@@ -158,6 +163,14 @@ void SdlWindowSession::handleMouse(const SDL_Event& e) {
         display_.setSelection(selection_);
         copyToDesktop(selectionText(display_.frame().page(), *selection_));
     }
+}
+
+void SdlWindowSession::handleWheel(const SDL_MouseWheelEvent& e) {
+    if (!keyboard_ || display_.suspended()) return;
+    int y = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
+    // Each notch is a turn of the wheel; a flick of a touchpad is a few at most.
+    const uint8_t code = y > 0 ? view::OlderLines : view::NewerLines;
+    for (int i = 0; i < std::min(std::abs(y), 8); ++i) keyboard_->press({0, code});
 }
 
 }  // namespace
