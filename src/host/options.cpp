@@ -52,6 +52,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         else if (a == "--exit-on-eof") o.exitOnEof = true;
         else if (a == "--read-back") o.readBack = true;
         else if (a == "--no-host-keys") o.noHostKeys = true;
+        else if (a == "--reconnect") o.reconnect = true;
         else if (a == "--help") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--no-user-config") o.userDefinitionFile = false;
@@ -118,10 +119,13 @@ std::string usage() {
            "                                                  the default for COM1)\n"
            "                                telnet:HOST[:PORT] a telnet host\n"
            "                                tcp:HOST:PORT     a raw TCP connection\n"
+           "                                rfc2217:HOST:PORT a remote serial port (ser2net)\n"
            "                                /dev/ttyS0 ...    a serial device\n"
            "                                file:PATH         a capture, replayed\n"
            "  --lpt1=DEST .. --lpt4=DEST  printer: a file (appended to) or |COMMAND such as '|lpr';\n"
            "                              without one, a port has no printer\n"
+           "  --reconnect                 bring back a telnet, TCP or rfc2217 connection that\n"
+           "                              closed, or a serial device that went away\n"
            "  --type=TYPE                 start as ANSI, D2, D200, D210, D215, DG10, D410\n"
            "                              or D460 (the default)\n"
            "  --no-user-config            do not read your default definition file\n"

@@ -21,6 +21,7 @@ struct Options {
     bool exitOnEof = false;
     bool readBack = false;              // row-25 and status read-back to exec: programs too
     bool noHostKeys = false;            // the host cannot program keys
+    bool reconnect = false;             // network lines and serial devices come back
     std::string keysFile;
     std::string sentFile;
     std::string logFile;                // --log: every byte received on COM1

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -139,8 +140,13 @@ int runZemu(int argc, const char* const* argv) {
         std::optional<std::string> keyScript;
         if (!o.keysFile.empty()) keyScript = readKeyScript(o.keysFile);
         SignalEvents signals;
+        // Ctrl-Alt-B, once the lines are made.
+        std::function<void()> sendLineBreak;
+        auto lineBreakKey = [&sendLineBreak] {
+            if (sendLineBreak) sendLineBreak();
+        };
         std::unique_ptr<window::WindowSession> win;
-        if (o.window) win = window::openWindowSession({o.scale});
+        if (o.window) win = window::openWindowSession({o.scale, lineBreakKey});
         std::unique_ptr<PosixHost> hostOwner = win ? win->makeHost() : std::make_unique<PosixHost>();
         PosixHost& host = *hostOwner;
         // Before the screen, so that it outlives it on every way out.
@@ -169,8 +175,12 @@ int runZemu(int argc, const char* const* argv) {
         if (interactive || win) reports.holdOn(*display);
         std::unique_ptr<pc::Keyboard> keyboard;
         if (keyScript) keyboard = std::make_unique<ScriptKeyboard>(*keyScript);
-        else if (curses)
-            keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
+        else if (curses) {
+            auto terminalKeys =
+                std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
+            terminalKeys->onLineBreak = lineBreakKey;
+            keyboard = std::move(terminalKeys);
+        }
         else keyboard = std::make_unique<NoKeyboard>();
         ScrollbackKeyboard viewKeys(win ? win->keyboard(*keyboard) : *keyboard, view.get());
         SignalKeyboard keys(viewKeys, signals);
@@ -222,6 +232,8 @@ int runZemu(int argc, const char* const* argv) {
         ConnectionContext connection;
         connection.notice = notice;
         connection.breakWatch = signals.breakWatch();
+        connection.reconnect = o.reconnect;
+        connection.status = [&reports](const std::string& text) { reports.status(text); };
         connection.terminalType = [&program] { return std::string(program.terminalTypeName()); };
         // One key set for every line: the key tables are the terminal's.
         const ChosenKeySet keySet = chooseKeySet(o.keySet, o.com[1]);
@@ -257,6 +269,21 @@ int runZemu(int argc, const char* const* argv) {
             if (o.com[size_t(n)].rfind("exec:", 0) == 0) machine.setReadBack(n, o.readBack);
         }
         if (!o.logFile.empty() && !lines[1]) notice("COM1 has no connection, so --log records nothing");
+        sendLineBreak = [&] {
+            int port = program.currentPort();
+            std::string com = "COM" + std::to_string(port);
+            pc::Line* line = machine.uart(port) ? machine.uart(port)->line() : nullptr;
+            if (!line) return reports.status(com + " has no connection: no BREAK was sent");
+            machine.uart(port)->flush();  // what was typed before goes first
+            if (line->sendBreak()) return reports.status("BREAK sent on " + com);
+            const std::string& spec = o.com[size_t(port)];
+            const char* kind = spec.rfind("exec:", 0) == 0 ? "a program"
+                               : spec.rfind("tcp:", 0) == 0 ? "raw TCP"
+                               : spec.rfind("file:", 0) == 0 ? "a capture"
+                                                             : nullptr;
+            reports.status(kind ? com + " (" + kind + ") has no BREAK: nothing was sent"
+                                : com + ": no BREAK was sent (the line is down, or takes none)");
+        };
         if (o.userDefinitionFile) {
             std::string own = userDefinitionPath(), problem;
             if (readableUserFile(own, problem)) o.programArguments.insert(o.programArguments.begin(), own);
@@ -284,6 +311,7 @@ int runZemu(int argc, const char* const* argv) {
             shot.cursorShape = r.cx;
         };
         int code = machine.run([&] { program.run(); });
+        sendLineBreak = nullptr;  // the machine it reaches ends before the keyboards
         if (curses) curses->end();  // the user's terminal first, then anything printed
         reports.release();
         // Ended by a break: a printer that is slow to take the rest does not hold the end.

@@ -42,6 +42,8 @@ public:
     void run();
     // The name of the terminal type emulated now: what a telnet line offers.
     std::string_view terminalTypeName() const;
+    // The COM port (1..4) the terminal talks to the host on now.
+    int currentPort() const;
     // The DOS name of the program's own file, which the set-up save command opens.
     std::string_view programFileName() const;
     // Told of the rows that scroll off the top or are erased whole; nullptr: nobody.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/window/terminal_window_shell.h"
+#include "loopback_host.h"
 #include "png_image.h"
 #include "run_binary.h"
 #include "tmux_session.h"
@@ -410,6 +411,27 @@ TEST(WindowDesktop, ShellEscapeRunsInATerminalWindowAndTheScreenComesBack) {
     EXPECT_EQ(zemu.waitForExit(), 255);
     for (const char* f : {"x-terminal-emulator", "args", "ran", "go"}) unlink((dir + "/" + f).c_str());
     rmdir(dir.c_str());
+}
+
+TEST(WindowDesktop, CtrlAltBSendsABreakToTheTelnetHost) {
+    NEED_DESKTOP(x);
+    const std::string got = tempFile("break-seen", "");
+    LoopbackHost host([&](int fd) {
+        std::string in;
+        const std::string brk = "\xFF\xF3";  // IAC BREAK
+        for (int i = 0; i < 200 && in.find(brk) == std::string::npos; ++i) in += receiveFor(fd, 100);
+        if (in.find(brk) != std::string::npos) std::ofstream(got) << "break";
+        receiveFor(fd, 20000);
+    });
+    BackgroundZemu zemu(x.name(), {"--window", "--scale=1", "--com1=telnet:" + host.address()},
+                        windowTestEnvironment());
+    const unsigned long w = x.findWindow();
+    ASSERT_NE(w, 0u) << zemu.errors();
+    x.focus(w);
+    x.key({XK_Control_L, XK_Alt_L}, XK_b);
+    EXPECT_EQ(waitForFileSize(got, 5), "break");
+    x.key({XK_Control_L, XK_Alt_L}, XK_c);
+    EXPECT_EQ(zemu.waitForExit(), 255);
 }
 
 TEST(WindowDesktop, ShellEscapeOpensTheDesktopsTerminalProgram) {

@@ -142,6 +142,7 @@ std::optional<DecodedKey> altKey(uint8_t b, size_t len) {
     case 0x0D: return extended(ext::AltEnter, len);
     case 0x09: return extended(ext::AltTab, len);
     case kBreakControl: return DecodedKey{KeyEvent::Break, {}, len};
+    case kLineBreakControl: return DecodedKey{KeyEvent::LineBreak, {}, len};
     case kShellControl: return character(kShellEscapeKey, len);
     default: return std::nullopt;
     }

@@ -13,6 +13,8 @@ public:
     void configure(const pc::LineSettings& s) override { inner_.configure(s); }
     void setModemControl(bool dtr, bool rts) override { inner_.setModemControl(dtr, rts); }
     uint8_t modemStatus() override { return inner_.modemStatus(); }
+    uint8_t lineErrors() override { return inner_.lineErrors(); }
+    bool sendBreak() override { return inner_.sendBreak(); }
     int pollFd() const override { return inner_.pollFd(); }
     bool outputPending() const override { return inner_.outputPending(); }
     bool finished() const override { return inner_.finished(); }

@@ -195,10 +195,14 @@ void WindowKeys::keyDown(const KeyPress& p, std::vector<KeyAction>& out) {
     if (alt) {
         if (!c) return;
         // The host-level keys are the terminal's: Ctrl-Alt-C breaks,
-        // Ctrl-Alt-Z is the shell escape.
+        // Ctrl-Alt-B sends a line break, Ctrl-Alt-Z is the shell escape.
         const uint8_t control = c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 1) : 0;
         if (ctrl && control == kBreakControl) {
             out.push_back({KeyAction::Kind::Break, {}});
+            return;
+        }
+        if (ctrl && control == kLineBreakControl) {
+            out.push_back({KeyAction::Kind::LineBreak, {}});
             return;
         }
         if (ctrl && control == kShellControl) {

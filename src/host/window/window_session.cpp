@@ -35,7 +35,8 @@ public:
     explicit SdlWindowSession(const WindowRequest& r)
         : font_(loadFont()),
           window_(80 * font_.width, 25 * font_.height, r.scale),
-          display_(window_, font_) {}
+          display_(window_, font_),
+          lineBreak_(r.lineBreak) {}
 
     pc::Display& display() override { return display_; }
     pc::Keyboard& keyboard(pc::Keyboard& also) override {
@@ -60,6 +61,7 @@ private:
     DesktopWindow window_;
     WindowDisplay display_;
     std::optional<WindowKeyboard> keyboard_;
+    std::function<void()> lineBreak_;
     WindowKeys keys_;
     std::vector<KeyAction> actions_;
     bool selecting_ = false;
@@ -106,6 +108,9 @@ void SdlWindowSession::deliver() {
         // break gets through.
         if (a.kind == KeyAction::Kind::Break) keyboard_->pressBreak();
         else if (display_.suspended()) continue;
+        else if (a.kind == KeyAction::Kind::LineBreak) {
+            if (lineBreak_) lineBreak_();
+        }
         else if (a.kind == KeyAction::Kind::Paste) keyboard_->type(pasteCodes(desktopText(false)));
         else keyboard_->press(a.key);
     }
