@@ -20,6 +20,7 @@ struct Options {
     bool exitOnEof = false;
     bool readBack = false;              // row-25 and status read-back to exec: programs too
     bool noHostKeys = false;            // the host cannot program keys
+    bool exact = false;                 // one interrupt per received byte, as on the PC
     std::string keysFile;
     std::string sentFile;
     std::string dump;                   // "", "text", "cells", "html", "png"

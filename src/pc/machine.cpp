@@ -85,6 +85,13 @@ void Machine::pokeWord(uint16_t seg, uint16_t off, uint16_t value) {
     p[1] = uint8_t(value >> 8);
 }
 
+size_t Machine::readReceiveRun(uint16_t uartBase, uint8_t* dst, size_t max) {
+    window();
+    Uart* u = uartAt(uartBase);
+    if (exactReceive_ || !u) return 0;
+    return u->readRun(dst, max);
+}
+
 FarPtr Machine::vector(uint8_t n) {
     return FarPtr{peekWord(0, uint16_t(n * 4 + 2)), peekWord(0, uint16_t(n * 4))};
 }

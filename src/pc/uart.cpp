@@ -1,5 +1,8 @@
 #include "pc/uart.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zemu::pc {
 
 namespace {
@@ -119,6 +122,26 @@ void Uart::applyLineSettings() {
     applied_ = s;
     appliedValid_ = true;
     line_->configure(s);
+}
+
+size_t Uart::readRun(uint8_t* dst, size_t max) {
+    size_t n = 0;
+    while (n < max && dataReady_ && !(lcr_ & LcrDlab)) {
+        // The receive buffer, then the bytes that arrived behind it: each
+        // read moves the next one in, the last one leaves it empty.
+        size_t behind = arrivedEnd_ - wireStart_;
+        size_t take = std::min(max - n, behind + 1);
+        dst[n] = rbr_;
+        std::memcpy(dst + n + 1, wire_.data() + wireStart_, take - 1);
+        n += take;
+        wireStart_ += take - 1;
+        if (take <= behind) {
+            rbr_ = wire_[wireStart_++];
+            break;
+        }
+        receiveBufferEmptied();  // may bring the next bytes in
+    }
+    return n;
 }
 
 bool Uart::pull() {

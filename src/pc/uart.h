@@ -26,6 +26,11 @@ public:
         writeOther(reg, value);
     }
 
+    // Up to max received bytes, as that many reads of the receive buffer
+    // would give them (only bytes that have arrived; none while the divisor
+    // latch is switched in).
+    size_t readRun(uint8_t* dst, size_t max);
+
     // Interrupt request output, already gated by MCR OUT2.
     bool irq() const { return irq_; }
 
