@@ -137,14 +137,18 @@ TEST(ReceiveRing, XoffWithThe200thByteAndXonWhenEmpty) {
 }
 
 TEST(ReceiveRing, ALineThatHandsOverPiecesIsReadWholeAndAskedForNoXoff) {
-    // A burst read at once: delivered as it came, the ring never runs
-    // empty and XOFF goes out; let in pieces, it empties between them.
+    // A burst read at once: delivered a byte per interrupt as it came, the
+    // ring never runs empty and XOFF goes out; let in pieces, it empties
+    // between them. In runs the ring runs empty after each.
     struct Case {
         size_t piece;
+        bool exact;
         bool xoff;
     };
-    for (Case c : {Case{0, true}, Case{128, false}}) {
+    for (Case c : {Case{0, true, true}, Case{128, true, false}, Case{0, false, false}, Case{128, false, false}}) {
+        SCOPED_TRACE(c.exact ? "exact" : "runs");
         Rig rig;
+        rig.pc.setExactReceive(c.exact);
         rig.line.piece = c.piece;
         std::string data;
         for (int i = 0; i < 20; ++i) data += "line " + std::to_string(10 + i) + std::string(40, 'x') + "\r\n";

@@ -161,7 +161,7 @@ bool Machine::inputFinished() {
     for (auto& u : uarts_)
         // A port whose bytes nobody takes (receive interrupt off) cannot hold
         // the end back; a port the driver holds off has bytes in its ring.
-        if (u && u->receiveInterruptOn() && (!u->receiveIdle() || !u->line()->finished())) return false;
+        if (u && u->receiveServed() && (!u->receiveIdle() || !u->line()->finished())) return false;
     return keyboard_.finished() && !keyAvailable();
 }
 
@@ -227,7 +227,7 @@ void Machine::takeInput() {
         // A byte nobody takes (the receive interrupt is off: a port the
         // driver does not serve, or a full ring while set-up runs) would
         // hold scripted keys back for good.
-        if (u->receiveInterruptOn() && !u->receiveIdle()) quiet = false;
+        if (u->receiveServed() && !u->receiveIdle()) quiet = false;
     }
     offerKeys(quiet);
 }
@@ -305,8 +305,9 @@ void Machine::waitTransmitter(Uart& u) {
     // for a Ctrl-Break all the same, which ends the wait as any other.
     keyboard_.scan();
     if (breakPending()) console_.checkBreak();
-    // A received byte is due: the program is busy taking it, not spinning.
-    if (u.irq()) return;
+    // A received byte is due, or a run is in hand: the program is busy
+    // taking it, not spinning.
+    if (u.irq() || u.heldAfterRun()) return;
     if (!events_.watches(*u.line())) return;
     EventLoop::Wants wants;
     wants.add(*u.line(), u.hasRoom() && !u.line()->receiveHeld(), true);

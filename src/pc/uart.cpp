@@ -86,6 +86,7 @@ void Uart::writeOther(uint8_t reg, uint8_t value) {
         } else {
             bool txWasOff = !(ier_ & IerTransmit);
             ier_ = value & 0x0F;
+            if (ier_ & IerReceive) runLeftBytes_ = false;
             if (txWasOff && (ier_ & IerTransmit) && !transmitFull()) thrInterrupt_ = true;
             updateIrq();
         }
@@ -141,6 +142,7 @@ size_t Uart::readRun(uint8_t* dst, size_t max) {
         }
         receiveBufferEmptied();  // may bring the next bytes in
     }
+    runLeftBytes_ = dataReady_;
     return n;
 }
 
