@@ -216,10 +216,12 @@ void receiveRingEmptied(SerialPort port) {
     serial.xoffSent = 0;
     serial.ring.head = 0;
     serial.ring.tail = 0;
-    if (serial.runHeld) {
-        serial.runHeld = false;
-        port.pc.outb(uint16_t(serial.uartBase + 1), IerReceiveOnly);
-    }
+    if (serial.runHeld) releaseRun(port);
+}
+
+void releaseRun(SerialPort port) {
+    port.serial.runHeld = false;
+    port.pc.outb(uint16_t(port.serial.uartBase + 1), IerReceiveOnly);
 }
 
 void releaseHeldByte(SerialPort port) {

@@ -34,6 +34,8 @@ inline bool receivePending(const SerialState& s) { return s.ring.head != s.ring.
 // reset); a slot is free again for the byte the UART was left holding.
 void receiveRingEmptied(SerialPort port);
 void releaseHeldByte(SerialPort port);
+// The bytes a run left in the UART interrupt again.
+void releaseRun(SerialPort port);
 // Called for every received byte: inline.
 inline uint8_t takeReceivedByte(SerialPort port) {
     port.pc.cli();
