@@ -110,9 +110,11 @@ public:
     FarPtr registerRoutine(RoutineFn fn, void* context);
     void callRoutine(FarPtr p);
     void callVector(uint8_t n);
+    // A hardware interrupt would be delivered at the next window.
+    bool interruptDue() const { return interruptFlag_ && pic_.anyDeliverable(); }
     // Delivers the hardware interrupt that is due now, if any.
     [[gnu::always_inline]] void window() {
-        if (interruptFlag_ && pic_.anyDeliverable()) deliverInterrupts();
+        if (interruptDue()) deliverInterrupts();
     }
 
     // --- BIOS ---
