@@ -46,6 +46,13 @@ void PollEventLoop::wait(Wait kind, const Wants& wants) {
     }
     if (wants.keyboard && wants.keyboard->pollFd() >= 0) p[n++] = pollfd{wants.keyboard->pollFd(), POLLIN, 0};
     int timeoutMs = timeoutFor(kind);
+    // A stream that paused gets its frame when one is due, not at every
+    // pause: frames stay at most one every kFrameMs however the host's
+    // output comes.
+    if (kind == Wait::Glance) {
+        uint64_t since = nowMs() - lastFrameMs_;
+        timeoutMs = since >= kFrameMs ? 0 : int(kFrameMs - since);
+    }
     if (n == 0 && timeoutMs < 0) timeoutMs = kUnwatchedWaitMs;
     if (signalFd >= 0) p[n++] = pollfd{signalFd, POLLIN, 0};
     ::poll(p, n, timeoutMs);
