@@ -240,7 +240,8 @@ int fullscreen(const char* zemu, const char* self) {
     return 0;
 }
 
-// A frame is a burst of output; bursts less than 2 ms apart are one.
+// A frame is a burst of output; bursts less than 5 ms apart are one (a
+// frame the terminal took in two reads, a few milliseconds apart).
 int frames(const char* zemu, const char* self) {
     Session s(zemu, self, "host-flood");
     s.waitReady();
@@ -255,7 +256,7 @@ int frames(const char* zemu, const char* self) {
             char buf[65536];
             if (read(s.master, buf, sizeof buf) > 0) {
                 double now = microsSince(t0);
-                if (now - last > 2000) starts.push_back(now);
+                if (now - last > 5000) starts.push_back(now);
                 last = now;
             }
         }
