@@ -97,20 +97,6 @@ std::string withoutFlowControl(std::string s) {
     return s;
 }
 
-// Where the ring fills differently the two may send XOFF and XON at other
-// points, but never an XON that no XOFF went before, and never either to a
-// line that paces its host by not reading it.
-bool flowControlInOrder(const std::string& sent, bool paces) {
-    bool off = false;
-    for (char c : sent) {
-        if ((c == Xon || c == Xoff) && paces) return false;
-        if (c == Xoff) off = true;
-        if (c == Xon && !off) return false;
-        if (c == Xon) off = false;
-    }
-    return true;
-}
-
 void expectSameOutcome(const Scenario& s) {
     SCOPED_TRACE(s.name);
     Outcome exact = runOn(s, true), runs = runOn(s, false);
@@ -120,10 +106,11 @@ void expectSameOutcome(const Scenario& s) {
     EXPECT_EQ(exact.cursorRow, runs.cursorRow);
     EXPECT_EQ(exact.biosCursor, runs.biosCursor);
     EXPECT_EQ(exact.printed, runs.printed);
-    if (exact.sent != runs.sent) {
-        EXPECT_EQ(withoutFlowControl(exact.sent), withoutFlowControl(runs.sent));
-        EXPECT_TRUE(flowControlInOrder(runs.sent, s.paces));
-    }
+    // Where the ring fills differently XOFF and XON may go out at other
+    // points (the threshold rule on both paths is the serial driver
+    // tests'); a line that paces its host by not reading gets neither.
+    if (s.paces) EXPECT_EQ(exact.sent, runs.sent);
+    else EXPECT_EQ(withoutFlowControl(exact.sent), withoutFlowControl(runs.sent));
 }
 
 std::string readFile(const fs::path& p) {

@@ -117,23 +117,29 @@ std::string drain(Rig& rig) {
 }
 
 TEST(ReceiveRing, XoffWithThe200thByteAndXonWhenEmpty) {
-    Rig rig;
-    rig.install();
-    std::string data;
-    for (int i = 0; i < 199; ++i) data += char('A' + i % 26);
-    rig.line.hostSends(data);
-    rig.settle();  // the line delivers; the interrupts fill the ring
-    // Some of the bytes are taken before the 200th arrives: it still counts.
-    std::string got;
-    for (int i = 0; i < 50; ++i) got += char(takeReceivedByte(rig.t));
-    EXPECT_EQ(rig.line.sent.find('\x13'), std::string::npos);
-    rig.line.hostSends("Z");
-    rig.settle();
-    EXPECT_EQ(rig.line.sent, "\x13");
-    got += drain(rig);
-    rig.pc.int28();
-    EXPECT_EQ(rig.line.sent, "\x13\x11");
-    EXPECT_EQ(got, data + "Z");
+    // The same with one interrupt per byte and with runs: bytes that
+    // arrive while nobody takes them come one per interrupt on both.
+    for (bool exact : {true, false}) {
+        SCOPED_TRACE(exact ? "exact" : "runs");
+        Rig rig;
+        rig.pc.setExactReceive(exact);
+        rig.install();
+        std::string data;
+        for (int i = 0; i < 199; ++i) data += char('A' + i % 26);
+        rig.line.hostSends(data);
+        rig.settle();  // the line delivers; the interrupts fill the ring
+        // Some of the bytes are taken before the 200th arrives: it still counts.
+        std::string got;
+        for (int i = 0; i < 50; ++i) got += char(takeReceivedByte(rig.t));
+        EXPECT_EQ(rig.line.sent.find('\x13'), std::string::npos);
+        rig.line.hostSends("Z");
+        rig.settle();
+        EXPECT_EQ(rig.line.sent, "\x13");
+        got += drain(rig);
+        rig.pc.int28();
+        EXPECT_EQ(rig.line.sent, "\x13\x11");
+        EXPECT_EQ(got, data + "Z");
+    }
 }
 
 TEST(ReceiveRing, ALineThatHandsOverPiecesIsReadWholeAndAskedForNoXoff) {
