@@ -53,6 +53,7 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
         else if (a == "--read-back") o.readBack = true;
         else if (a == "--no-host-keys") o.noHostKeys = true;
         else if (a == "--reconnect") o.reconnect = true;
+        else if (a == "--exact") o.exact = true;
         else if (a == "--help") o.help = true;
         else if (a == "--version") o.version = true;
         else if (a == "--no-user-config") o.userDefinitionFile = false;
@@ -151,6 +152,8 @@ std::string usage() {
            "  --window-shot=PATH          write the window's last frame to PATH as PNG at the end\n"
            "  --mono                      monochrome display adapter\n"
            "  --no-host-keys              the host cannot program function keys\n"
+           "  --exact                     receive one byte per interrupt, as the PC's UART\n"
+           "                              does (slower; what the fast path is checked against)\n"
            "  --shell=COMMAND             what the shell escape runs\n"
            "  --version                   print the version and end\n"
            "  -h, --help                  print this and end\n"

@@ -22,6 +22,7 @@ struct Options {
     bool readBack = false;              // row-25 and status read-back to exec: programs too
     bool noHostKeys = false;            // the host cannot program keys
     bool reconnect = false;             // network lines and serial devices come back
+    bool exact = false;                 // one interrupt per received byte, as on the PC
     std::string keysFile;
     std::string sentFile;
     std::string logFile;                // --log: every byte received on COM1

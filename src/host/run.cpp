@@ -296,6 +296,7 @@ int runZemu(int argc, const char* const* argv) {
         host.ownProgram = ownExecutable();
         if (!host.ownProgram.empty()) machine.setFileAlias(std::string(program.programFileName()), host.ownProgramFile());
         machine.setEndWhenInputEnds(o.exitOnEof);
+        machine.setExactReceive(o.exact);
         std::array<uint8_t, pc::kPageBytes> snapshot{};
         pc::ScreenView shot;
         shot.page = snapshot.data();

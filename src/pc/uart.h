@@ -26,6 +26,11 @@ public:
         writeOther(reg, value);
     }
 
+    // Up to max received bytes, as that many reads of the receive buffer
+    // would give them (only bytes that have arrived; none while the divisor
+    // latch is switched in).
+    size_t readRun(uint8_t* dst, size_t max);
+
     // Interrupt request output, already gated by MCR OUT2.
     bool irq() const { return irq_; }
 
@@ -38,6 +43,11 @@ public:
     bool hasRoom() const { return wireEnd_ - wireStart_ < kWireCapacity / 2 || wireStart_ == wireEnd_; }
     bool receiveIdle() const { return !dataReady_ && wireStart_ == wireEnd_; }
     bool receiveInterruptOn() const { return ier_ & 0x01; }
+    // Bytes a run left behind wait while the program takes the run: it
+    // turned the receive interrupt off until then.
+    bool heldAfterRun() const { return runLeftBytes_ && dataReady_ && !(ier_ & 0x01); }
+    // Someone takes this UART's bytes: by interrupt, or after the run in hand.
+    bool receiveServed() const { return (ier_ & 0x01) || heldAfterRun(); }
     // Bytes read from the Line wait for their turn to arrive.
     bool arrivalPending() const { return arrivedEnd_ != wireEnd_; }
     bool transmitPending() const { return !tx_.empty(); }
@@ -99,6 +109,7 @@ private:
     // wireEnd_ was read from the Line ahead of its arrival.
     size_t wireStart_ = 0, arrivedEnd_ = 0, wireEnd_ = 0;
     bool pauseNext_ = false;  // a piece arrived: the next pull brings nothing
+    bool runLeftBytes_ = false;  // the last run left bytes here
     std::vector<uint8_t> tx_;    // bytes written to THR, not yet taken by the Line
 
 public:
