@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -35,6 +36,8 @@
 #include "host/snapshot/screenshot_html.h"
 #include "host/snapshot/screenshot_png.h"
 #include "host/text/one_line.h"
+#include "host/transfer/file_transfer.h"
+#include "host/transfer/transfer_keyboard.h"
 #include "host/window/window_session.h"
 #include "terminal/program.h"
 
@@ -90,6 +93,10 @@ int runZemu(int argc, const char* const* argv) {
         std::fprintf(stderr, "zemu: %s\n", oneLine(refused).c_str());
         return 2;
     }
+    if (struct stat st{}; !o.receiveDir.empty() && (stat(o.receiveDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        std::fprintf(stderr, "zemu: --receive-dir=%s: not a directory\n", oneLine(o.receiveDir).c_str());
+        return 2;
+    }
     if (!o.dumpFile.empty() && o.dump.empty()) {
         std::fprintf(stderr, "zemu: --dump-file needs --dump=text, cells, html or png\n");
         return 2;
@@ -110,7 +117,7 @@ int runZemu(int argc, const char* const* argv) {
         if (!o.keysFile.empty()) keyScript = readKeyScript(o.keysFile);
         SignalEvents signals;
         std::unique_ptr<window::WindowSession> win;
-        if (o.window) win = window::openWindowSession({o.scale});
+        if (o.window) win = window::openWindowSession({o.scale, o.pasteDelay});
         std::unique_ptr<PosixHost> hostOwner = win ? win->makeHost() : std::make_unique<PosixHost>();
         PosixHost& host = *hostOwner;
         // Before the screen, so that it outlives it on every way out.
@@ -131,19 +138,28 @@ int runZemu(int argc, const char* const* argv) {
             reports.holdOn(*display);
         }
         std::unique_ptr<pc::Keyboard> keyboard;
+        UserKeyboard* userKeys = nullptr;  // where zemu's own requests come from
         if (keyScript) keyboard = std::make_unique<ScriptKeyboard>(*keyScript);
-        else if (curses)
-            keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
-        else keyboard = std::make_unique<NoKeyboard>();
-        SignalKeyboard keys(win ? win->keyboard(*keyboard) : *keyboard, signals);
+        else if (curses) {
+            auto terminalKeys = std::make_unique<TerminalKeyboard>(
+                STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()), o.pasteDelay);
+            userKeys = terminalKeys.get();
+            keyboard = std::move(terminalKeys);
+            // Only a paced paste needs to know where a paste starts and ends.
+            if (o.pasteDelay.paced()) curses->askForPasteBrackets();
+        } else keyboard = std::make_unique<NoKeyboard>();
+        if (win) userKeys = &win->keyboard(*keyboard);
+        SignalKeyboard signalKeys(win ? *userKeys : *keyboard, signals);
+        FileTransfer transfer({o.transferPrograms, o.receiveDir}, *display, signalKeys, signals.fd());
+        TransferKeyboard keys(signalKeys, userKeys, transfer);
         if (curses) {
-            keys.onResize = [&] { curses->resized(); };
-            keys.onStop = [&] {
+            signalKeys.onResize = [&] { curses->resized(); };
+            signalKeys.onStop = [&] {
                 curses->pause();
                 ::raise(SIGSTOP);
                 curses->repaint();
             };
-            keys.onContinue = [&] { curses->repaint(); };
+            signalKeys.onContinue = [&] { curses->repaint(); };
         }
         std::array<std::unique_ptr<pc::Line>, 5> lines;
         std::unique_ptr<RecordingLine> recorder;
@@ -171,6 +187,7 @@ int runZemu(int argc, const char* const* argv) {
         options.hostKeyProgramming = !o.noHostKeys;
         for (int n = 1; n <= 4; ++n) options.startupStringOnlyFromFile[size_t(n)] = typesAtAPrompt(o.com[size_t(n)]);
         Program program(machine, options);
+        keys.attach(machine, [&program] { return program.currentPort(); });
         ConnectionContext connection;
         connection.notice = notice;
         connection.breakWatch = signals.breakWatch();

@@ -17,6 +17,8 @@ Program::~Program() = default;
 
 void Program::run() { runProgram(*terminal_); }
 
+int Program::currentPort() const { return isComPort(terminal_->currentPort) ? terminal_->currentPort : 1; }
+
 std::string_view Program::terminalTypeName() const { return zemu::terminalTypeName(terminal_->terminalType); }
 
 std::string_view Program::programFileName() const { return terminal_->programFileName.view(); }

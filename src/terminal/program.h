@@ -41,6 +41,9 @@ public:
     void run();
     // The name of the terminal type emulated now: what a telnet line offers.
     std::string_view terminalTypeName() const;
+    // The COM port (1..4) the terminal talks to now: a file transfer joins
+    // its line.
+    int currentPort() const;
     // The DOS name of the program's own file, which the set-up save command opens.
     std::string_view programFileName() const;
 

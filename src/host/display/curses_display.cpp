@@ -22,6 +22,8 @@
 namespace zemu::host {
 
 namespace {
+constexpr std::string_view kPasteBracketsOn = "\x1b[?2004h";
+constexpr std::string_view kPasteBracketsOff = "\x1b[?2004l";
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr int kMinimumRows = 24;
@@ -164,8 +166,14 @@ void CursesDisplay::start() {
     if (char* s0 = tigetstr("sgr0"); s0 && s0 != reinterpret_cast<char*>(-1)) reset += s0;
     if (char* s1 = tigetstr("cnorm"); s1 && s1 != reinterpret_cast<char*>(-1)) reset += s1;
     reset += cursorReset_;
+    if (pasteBrackets_) reset += kPasteBracketsOff;
     if (char* s2 = tigetstr("rmcup"); s2 && s2 != reinterpret_cast<char*>(-1)) reset += s2;
     if (haveOriginal_) armTerminalRescue(outFd_, original_, reset);
+    markPastes(true);
+}
+
+void CursesDisplay::markPastes(bool on) {
+    if (pasteBrackets_) writeAll(outFd_, std::string(on ? kPasteBracketsOn : kPasteBracketsOff));
 }
 
 void CursesDisplay::setUpColours() {
@@ -353,6 +361,7 @@ void CursesDisplay::leaveFullScreen() {
     if (cursorStyleSent_ >= 0) writeAll(outFd_, cursorReset_);
     cursorStyleSent_ = -1;
     cursorVisibility_ = -1;
+    markPastes(false);
     endwin();
     active_ = false;
 }
@@ -388,6 +397,7 @@ void CursesDisplay::suspend() {
 void CursesDisplay::resume() {
     if (ended_ || !screen_ || active_) return;
     active_ = true;
+    markPastes(true);
     resized();
 }
 
@@ -400,6 +410,7 @@ void CursesDisplay::repaint() {
     } else {
         reset_prog_mode();  // whatever ran meanwhile may have changed the modes
     }
+    markPastes(true);
     resized();
 }
 

@@ -44,6 +44,10 @@ public:
     void resume() override;
     void notice(const std::string& text) override;
 
+    // Asks the terminal to mark pastes (bracketed paste) while the screen
+    // is up, so that the keyboard can pace them; given back at every end.
+    void askForPasteBrackets() { pasteBrackets_ = true; }
+
     // The window changed size (SIGWINCH).
     void resized();
     // Around a stop of the whole process (SIGTSTP, SIGCONT).
@@ -67,6 +71,7 @@ private:
     int visibleRows() const;
     void sendCursorStyle(int style);
     void leaveFullScreen();
+    void markPastes(bool on);
     void writePageText(const uint8_t* page);
 
     int inFd_, outFd_;
@@ -95,6 +100,7 @@ private:
     int cursorStyleSent_ = -1;  // -1 none yet
     int cursorVisibility_ = -1;
     std::string notice_;
+    bool pasteBrackets_ = false;
     long lastBellMs_ = -1000000;
 };
 

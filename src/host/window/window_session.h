@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/keyboard/user_keyboard.h"
 #include "host/os/posix_host.h"
 #include "pc/peripherals.h"
 
@@ -13,6 +14,7 @@ namespace zemu::host::window {
 
 struct WindowRequest {
     int scale = 0;  // whole pixels per font pixel; 0: the largest up to 2 that fits the desktop
+    PastePace pace;  // how the window's pastes are typed
 };
 
 class WindowSession {
@@ -21,7 +23,7 @@ public:
     virtual pc::Display& display() = 0;
     // The window's keyboard; the keys of also (a key script, or none)
     // follow the window's own. Made once.
-    virtual pc::Keyboard& keyboard(pc::Keyboard& also) = 0;
+    virtual UserKeyboard& keyboard(pc::Keyboard& also) = 0;
     virtual std::unique_ptr<PosixHost> makeHost() = 0;
     // The window's last frame at scale 1 as a PNG image, blinking text and
     // the cursor in their visible phase.
