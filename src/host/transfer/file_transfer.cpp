@@ -31,6 +31,12 @@ constexpr uint64_t kStopGraceMs = 2000;
 // After the program ended, what it wrote still goes to the line for this long.
 constexpr uint64_t kDrainMs = 5000;
 constexpr int kPollMs = 100;
+// sz flushes its terminal's queues as it ends (TCIOFLUSH), so over a
+// pseudo-terminal the "OO" that closes a ZMODEM session is often lost, and
+// rz would wait 30 s for it. Once rz has sent its ZFIN header and the host
+// has been quiet this long, rz is given the "OO" itself.
+constexpr uint64_t kOverAndOutMs = 1000;
+constexpr std::string_view kZfinHeader = "**\x18" "B08";
 
 void waitOn(std::initializer_list<pollfd> fds, int timeoutMs) {
     pollfd p[8];
@@ -183,8 +189,11 @@ std::string FileTransfer::transfer(const TransferCommand& c, Direction d, const 
 
     std::vector<uint8_t> lineToChild, childToLine;
     std::string partial, progress, shownProgress;
-    uint64_t lastShown = 0, killAt = 0, drainUntil = 0;
+    uint64_t lastShown = 0, killAt = 0, drainUntil = 0, lastHostByte = 0;
     bool exited = false, cancelled = false, hostGone = false;
+    const bool zmodemReceive = c.argv[0] == "rz";
+    std::string childTail;  // the last bytes rz sent, for its ZFIN header
+    bool zfinSent = false, overAndOutGiven = false;
     int status = 0;
     auto stop = [&] {
         if (exited || killAt) return;
@@ -211,10 +220,15 @@ std::string FileTransfer::transfer(const TransferCommand& c, Direction d, const 
         if (toChild >= 0 && lineToChild.size() < kPassCapacity && !line.receiveHeld() && !line.finished()) {
             size_t n = line.receive(buf, std::min(sizeof buf, kPassCapacity - lineToChild.size()));
             lineToChild.insert(lineToChild.end(), buf, buf + n);
+            if (n) lastHostByte = now;
         }
         if (line.finished() && !hostGone && !exited) {
             hostGone = true;
             stop();
+        }
+        if (zfinSent && !overAndOutGiven && toChild >= 0 && lineToChild.empty() && now - lastHostByte >= kOverAndOutMs) {
+            lineToChild = {'O', 'O'};
+            overAndOutGiven = true;
         }
         if (toChild >= 0 && !lineToChild.empty()) {
             ssize_t w = ::write(toChild, lineToChild.data(), lineToChild.size());
@@ -227,6 +241,14 @@ std::string FileTransfer::transfer(const TransferCommand& c, Direction d, const 
         if (fromChild >= 0 && childToLine.size() < kPassCapacity) {
             ssize_t r = ::read(fromChild, buf, std::min(sizeof buf, kPassCapacity - childToLine.size()));
             if (r > 0) childToLine.insert(childToLine.end(), buf, buf + r);
+            if (r > 0 && zmodemReceive && !zfinSent) {
+                childTail.append(reinterpret_cast<const char*>(buf), size_t(r));
+                if (childTail.find(kZfinHeader) != std::string::npos) {
+                    zfinSent = true;
+                    lastHostByte = now;
+                }
+                childTail.erase(0, childTail.size() - std::min(childTail.size(), kZfinHeader.size() - 1));
+            }
             else if (r == 0 || (errno != EAGAIN && errno != EINTR)) closeFd(fromChild);
         }
         if (!childToLine.empty() || line.outputPending()) {

@@ -44,6 +44,8 @@ TransferCommand transferCommand(Protocol p, Direction d, const std::string& file
     }
     if (c.program.empty()) return c;
     c.argv.push_back(name);
+    // One -v: the progress line (file, bytes so far, rate) on standard error.
+    c.argv.push_back("-v");
     // rz and rx: --protect keeps existing files even when the sender asks
     // to overwrite them; --restricted refuses names with a directory part.
     if (d == Direction::Receive) c.argv.push_back("--protect");
