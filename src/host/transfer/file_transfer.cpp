@@ -302,7 +302,8 @@ std::string FileTransfer::transfer(const TransferCommand& c, Direction d, const 
     if (hostGone) return label + ": the host went away";
     if (cancelled) return label + ": cancelled";
     const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (ok) return label + (d == Direction::Send ? ": sent" : ": received");
+    // The program's last word says what was done (a file it skipped too).
+    if (ok) return label + (d == Direction::Send ? ": sent" : ": received") + (progress.empty() ? "" : " (" + progress + ")");
     std::string why = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
                                         : std::string("signal ") + std::to_string(WTERMSIG(status));
     return label + ": failed (" + c.argv[0] + ", " + why + ")" + (progress.empty() ? "" : ": " + progress);

@@ -1,0 +1,183 @@
+// File transfers through the real binary in a terminal: Ctrl-Alt-S and
+// Ctrl-Alt-R run lrzsz's programs joined to an exec: line whose host runs
+// the same programs, and the files arrive byte for byte; what the user
+// types and what the sender names cannot reach past the file; Esc, the
+// break key and the signals end a transfer that hangs.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <random>
+
+#include "tmux_zemu_run.h"
+
+namespace zemu::test {
+namespace {
+
+bool lrzszInstalled() {
+    for (const char* p : {"/usr/bin/sz", "/usr/bin/rz", "/usr/bin/sx", "/usr/bin/rx"})
+        if (access(p, X_OK) != 0) return false;
+    return true;
+}
+
+bool exists(const std::string& p) {
+    struct stat st{};
+    return stat(p.c_str(), &st) == 0;
+}
+
+class FileTransfer : public TmuxZemuRun {
+protected:
+    void SetUp() override {
+        TmuxZemuRun::SetUp();
+        if (IsSkipped()) return;
+        if (!lrzszInstalled()) GTEST_SKIP() << "lrzsz is not installed";
+        runProgram({"/bin/mkdir", "-p", path("local"), path("host")});
+    }
+    // A 1 MiB file of random bytes (a whole number of XMODEM blocks).
+    std::string binary(const std::string& at) {
+        std::mt19937 rng(1234);
+        std::string data(1 << 20, '\0');
+        for (char& c : data) c = char(rng());
+        std::ofstream(at, std::ios::binary) << data;
+        return data;
+    }
+    void startOnHost(const std::string& hostCommand, std::vector<std::string> more = {}) {
+        more.insert(more.begin(), "--com1=exec:cd " + shellQuote(path("host")) + " && " + hostCommand + "; exec sleep 600");
+        start("local", more);
+        // A host rz's first request ends in XON, the DG print command (021),
+        // whose notice may take row 25 before the hint is seen.
+        ASSERT_TRUE(s().waitFor([&](const auto&) {
+            std::string r = s().row(25);
+            return r.find("[press ALT 0 for SETUP/QUIT]") != std::string::npos || r.find("LPT1:") != std::string::npos;
+        })) << s().dump();
+    }
+    // Ctrl-Alt-S or Ctrl-Alt-R, the protocol, and the file name if asked.
+    void ask(const std::string& key, const std::string& protocol, const std::string& file) {
+        s().sendKeys({key});
+        ASSERT_TRUE(rowHas(25, "Z = ZMODEM, X = XMODEM")) << s().dump();
+        s().sendKeys({protocol});
+        if (file.empty()) return;
+        ASSERT_TRUE(rowHas(25, "file: _")) << s().dump();
+        s().sendKeys({file, "Enter"});
+    }
+    void quit() {
+        s().sendKeys({"M-0", "q"});
+        expectEnded(0);
+    }
+};
+
+struct TransferCase {
+    const char* name;
+    const char* key;       // Ctrl-Alt-S or Ctrl-Alt-R
+    const char* protocol;  // z or x
+    const char* typed;     // the file name asked for, "" when none is
+    const char* hostCommand;
+    const char* from;      // the file sent, under the test's folder
+    const char* to;        // where it lands
+    const char* result;    // what row 25 says at the end
+};
+
+TEST_F(FileTransfer, OneMegabyteArrivesByteForByteEachWayWithEachProtocol) {
+    // XMODEM does not escape XON and XOFF, so the host's terminal has no
+    // flow control; the host's rx starts once zemu's sx waits, as its first
+    // request would be drawn on the screen before the transfer began.
+    const TransferCase cases[] = {
+        {"ZMODEM send", "C-M-s", "z", "big.bin", "rz", "local/big.bin", "host/big.bin", "ZMODEM big.bin: sent"},
+        {"ZMODEM receive", "C-M-r", "z", "", "sz big.bin", "host/big.bin", "local/big.bin", "ZMODEM: received"},
+        {"XMODEM send", "C-M-s", "x", "big.bin", "stty -ixon; while [ ! -e go ]; do sleep 0.1; done; rx out.bin",
+         "local/big.bin", "host/out.bin", "XMODEM big.bin: sent"},
+        {"XMODEM receive", "C-M-r", "x", "got.bin", "sx big.bin", "host/big.bin", "local/got.bin",
+         "XMODEM got.bin: received"},
+    };
+    for (const TransferCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        runProgram({"/bin/rm", "-rf", path("local"), path("host")});
+        runProgram({"/bin/mkdir", "-p", path("local"), path("host")});
+        const std::string data = binary(path(c.from));
+        startOnHost(c.hostCommand);
+        ask(c.key, c.protocol, c.typed);
+        if (std::string(c.hostCommand).find("go") != std::string::npos) {
+            ASSERT_TRUE(rowHas(25, "Sending")) << s().dump();
+            std::ofstream(path("host/go")) << "";
+        }
+        EXPECT_TRUE(rowHas(25, c.result, std::chrono::seconds(90))) << s().dump();
+        EXPECT_TRUE(fileText(path(c.to)) == data) << c.to << " differs (" << fileText(path(c.to)).size() << " bytes)";
+        // The next key gives row 25 back to the host.
+        s().sendKeys({"Space"});
+        EXPECT_TRUE(s().waitFor([&](const auto&) { return s().row(25).find(c.result) == std::string::npos; }))
+            << s().dump();
+        quit();
+        session_.reset();
+    }
+}
+
+TEST_F(FileTransfer, TheTypedNameIsOneArgumentAndNoCommand) {
+    const std::string name = "$(touch pwned) -y;z `touch pwned2`.txt";
+    std::ofstream(path("local/" + name)) << "awkward\n";
+    startOnHost("rz");
+    ask("C-M-s", "z", name);
+    ASSERT_TRUE(rowHas(25, ": sent")) << s().dump();
+    EXPECT_EQ(fileText(path("host/" + name)), "awkward\n");
+    for (const char* p : {"local/pwned", "local/pwned2", "host/pwned", "host/pwned2", "pwned"})
+        EXPECT_FALSE(exists(path(p))) << p;
+    quit();
+}
+
+TEST_F(FileTransfer, AReceivedFileNeitherOverwritesNorLeavesItsFolder) {
+    // The host asks to overwrite one file and names another outside the
+    // folder the files land in (--receive-dir).
+    runProgram({"/bin/mkdir", "-p", path("host/deep/er"), path("recv")});
+    std::ofstream(path("recv/keep.txt")) << "mine\n";
+    std::ofstream(path("host/keep.txt")) << "theirs\n";
+    std::ofstream(path("host/deep/evil.txt")) << "evil\n";
+    startOnHost("sz --overwrite keep.txt; cd deep/er && sz --full-path ../evil.txt", {"--receive-dir=" + path("recv")});
+    for (int transfer = 0; transfer < 2; ++transfer) {
+        ask("C-M-r", "z", "");
+        ASSERT_TRUE(s().waitFor([&](const auto&) {
+            std::string r = s().row(25);
+            return r.find("ZMODEM: received") != std::string::npos || r.find("ZMODEM: failed") != std::string::npos;
+        })) << s().dump();
+        s().sendKeys({"Space"});
+    }
+    EXPECT_EQ(fileText(path("recv/keep.txt")), "mine\n");
+    EXPECT_FALSE(exists(path("evil.txt")));
+    EXPECT_FALSE(exists(path("host/evil.txt")) && fileText(path("host/evil.txt")) != "evil\n");
+    // An XMODEM name that is taken is refused before anything starts.
+    ask("C-M-r", "x", "keep.txt");
+    EXPECT_TRUE(rowHas(25, "XMODEM: keep.txt exists; nothing was received")) << s().dump();
+    EXPECT_EQ(fileText(path("recv/keep.txt")), "mine\n");
+    quit();
+}
+
+TEST_F(FileTransfer, EscCancelsATransferThatHangsAndZemuGoesOn) {
+    std::ofstream(path("local/f.txt")) << "x\n";
+    startOnHost("stty -echo; cat > typed");  // answers nothing
+    ask("C-M-s", "z", "f.txt");
+    ASSERT_TRUE(rowHas(25, "ZMODEM f.txt:")) << s().dump();
+    s().sendKeys({"Escape"});
+    EXPECT_TRUE(rowHas(25, "ZMODEM f.txt: cancelled", std::chrono::seconds(10))) << s().dump();
+    // Keys reach the host again.
+    s().sendKeys({"after", "Enter"});
+    EXPECT_TRUE(s().waitFor([&](const auto&) { return fileText(path("host/typed")).find("after") != std::string::npos; }));
+    quit();
+}
+
+TEST_F(FileTransfer, TheBreakKeyAndSignalsEndATransferThatHangsAndGiveTheTerminalBack) {
+    std::ofstream(path("local/f.txt")) << "x\n";
+    for (int how = 0; how < 2; ++how) {
+        SCOPED_TRACE(how == 0 ? "Ctrl-Alt-C" : "SIGTERM");
+        startOnHost("exec sleep 600");
+        const std::string file = path("local/f.txt");
+        ask("C-M-s", "z", file);
+        ASSERT_TRUE(rowHas(25, "ZMODEM " + file.substr(0, 20))) << s().dump();
+        if (how == 0) s().sendKeys({"C-M-c"});
+        else ::kill(zemuPid(), SIGTERM);
+        expectEnded(255);
+        // The transfer program went with it.
+        EXPECT_EQ(runProgram({"/usr/bin/pgrep", "-f", "sz -v -- " + file}), "");
+        session_.reset();
+    }
+}
+
+}  // namespace
+}  // namespace zemu::test
