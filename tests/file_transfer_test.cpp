@@ -111,6 +111,19 @@ TEST_F(FileTransfer, OneMegabyteArrivesByteForByteEachWayWithEachProtocol) {
     }
 }
 
+TEST_F(FileTransfer, WhatTheScreenWouldNotBeShownArrivesAllTheSame) {
+    // The switches a local program's output loses on the way to the screen
+    // (bracketed paste on and off) are data in a file.
+    std::string data;
+    for (int i = 0; i < 200; ++i) data += "line " + std::to_string(i) + "\x1b[?2004h\x1b[?2004l\r\n";
+    std::ofstream(path("host/switches.txt"), std::ios::binary) << data;
+    startOnHost("sz switches.txt");
+    ask("C-M-r", "z", "");
+    ASSERT_TRUE(rowHas(25, "ZMODEM: received")) << s().dump();
+    EXPECT_TRUE(fileText(path("local/switches.txt")) == data);
+    quit();
+}
+
 TEST_F(FileTransfer, TheTypedNameIsOneArgumentAndNoCommand) {
     const std::string name = "$(touch pwned) -y;z `touch pwned2`.txt";
     std::ofstream(path("local/" + name)) << "awkward\n";

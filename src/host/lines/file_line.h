@@ -39,6 +39,7 @@ public:
     bool outputPending() const override { return inner_.outputPending(); }
     bool finished() const override { return inner_.finished(); }
     size_t arrivalPiece() const override { return inner_.arrivalPiece(); }
+    void setVerbatim(bool on) override { inner_.setVerbatim(on); }
     std::string closedReason() const override { return inner_.closedReason(); }
     bool takesReply(const uint8_t* bytes, size_t n, bool atOnce) override { return inner_.takesReply(bytes, n, atOnce); }
     bool pacesByReading() const override { return inner_.pacesByReading(); }

@@ -201,6 +201,12 @@ std::string FileTransfer::transfer(const TransferCommand& c, Direction d, const 
         ::kill(pid, SIGTERM);
         killAt = steadyMs() + kStopGraceMs;
     };
+    // The transfer's bytes reach the program exactly as the host sent them.
+    struct Verbatim {
+        pc::Line& line;
+        explicit Verbatim(pc::Line& l) : line(l) { line.setVerbatim(true); }
+        ~Verbatim() { line.setVerbatim(false); }
+    } verbatim(line);
     display_.notice(label + ": starting " + c.argv[0] + " (Esc cancels)");
     uint8_t buf[16384];
     for (;;) {
