@@ -5,15 +5,21 @@
 // end, the break key still ends zemu at once, and the terminal no longer
 // marks pastes once zemu has ended.
 #include <poll.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "loopback_listener.h"
-#include "tmux_zemu_run.h"
+#include "tmux_session.h"
+#include "zemu_window.h"
 
 namespace zemu::test {
 namespace {
@@ -83,27 +89,33 @@ private:
     std::vector<Stamp> stamps_;
 };
 
-class PacedPaste : public TmuxZemuRun {
+class PacedPaste : public testing::Test {
 protected:
     // After zemu, the window reads five pasted bytes raw: with pastes still
     // marked they would begin ESC [ 2 0 0.
     static constexpr const char* kAfter = "stty raw -echo; head -c 5 > pasted; stty sane; exec sleep 600";
 
+    void SetUp() override {
+        if (!ZemuWindow::available()) GTEST_SKIP() << "tmux is not installed";
+    }
+    TmuxSession& s() { return w_.tmux(); }
     void startWith(std::vector<std::string> args) {
         ASSERT_GT(host_.port(), 0);
         args.insert(args.begin(), "--com1=tcp:127.0.0.1:" + std::to_string(host_.port()));
-        start(".", args, kAfter);
-        ASSERT_TRUE(s().waitForText("[press ALT 0 for SETUP/QUIT]")) << s().dump();
+        ASSERT_TRUE(w_.start(args, {}, kAfter));
+        ASSERT_TRUE(w_.running()) << s().dump();
     }
     void quitAndCheckPastesUnmarked(int code) {
         if (code == 0) s().sendKeys({"M-0", "q"});
-        expectEnded(code);
+        EXPECT_EQ(w_.waitForExit(), code) << s().dump();
+        EXPECT_EQ(w_.modesBefore(), w_.modesAfter()) << "terminal modes differ";
         s().paste("after");
-        for (int i = 0; i < 500 && fileText(path("pasted")).size() < 5; ++i)
+        for (int i = 0; i < 500 && w_.read("pasted").size() < 5; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(fileText(path("pasted")), "after");
+        EXPECT_EQ(w_.read("pasted"), "after");
     }
     StampingHost host_;
+    ZemuWindow w_;
 };
 
 TEST_F(PacedPaste, CharactersAndLineEndsAreSpacedOutAndTypedKeysWaitForTheEnd) {
@@ -139,7 +151,7 @@ TEST_F(PacedPaste, TheBreakKeyEndsZemuAtOnceDuringALongPacedPaste) {
     ASSERT_TRUE(host_.waitForText("qq")) << s().dump();
     auto sent = Clock::now();
     s().sendKeys({"C-M-c"});
-    ASSERT_TRUE(s().waitForText("EXIT=255", std::chrono::seconds(5))) << s().dump();
+    EXPECT_EQ(w_.waitForExit(5000), 255) << s().dump();
     EXPECT_LT(Clock::now() - sent, std::chrono::seconds(3));
     EXPECT_LT(host_.text().size(), 100u);
     quitAndCheckPastesUnmarked(255);
@@ -149,7 +161,7 @@ TEST_F(PacedPaste, ASignalEndsZemuDuringAPacedPasteAndPastesAreUnmarkedAfter) {
     startWith({"--paste-delay=100"});
     s().paste(std::string(300, 'q'));
     ASSERT_TRUE(host_.waitForText("qq")) << s().dump();
-    ::kill(zemuPid(), SIGTERM);
+    ::kill(w_.pid(), SIGTERM);
     quitAndCheckPastesUnmarked(255);
 }
 
