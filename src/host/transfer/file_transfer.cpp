@@ -1,8 +1,6 @@
 #include "host/transfer/file_transfer.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,9 +11,8 @@
 
 #include "host/os/one_shot_timer.h"
 #include "host/text/cp437.h"
+#include "host/transfer/transfer_process.h"
 #include "terminal/program.h"
-
-extern char** environ;
 
 namespace zemu::host {
 
@@ -55,18 +52,14 @@ std::string printable(const std::string& s) {
     return out;
 }
 
-struct Pipes {
-    int fd[2] = {-1, -1};
-    ~Pipes() {
-        for (int f : fd)
-            if (f >= 0) ::close(f);
-    }
-    int take(int i) {
-        int f = fd[i];
-        fd[i] = -1;
-        return f;
-    }
-};
+// What row 25 holds of a prompt and its answer.
+constexpr size_t kRowRoom = 76;
+
+std::string utf8Of(const std::string& cp437) {
+    std::string out;
+    for (char c : cp437) out += utf8(kCp437[uint8_t(c)]);
+    return out;
+}
 
 void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -104,20 +97,14 @@ std::optional<char> FileTransfer::askChoice(const std::string& prompt, const std
 std::optional<std::string> FileTransfer::askLine(const std::string& prompt, UserKeyboard* requests) {
     std::string typed;  // code page 437, as the keys give it
     for (;;) {
-        // The end of a long name, where the cursor is.
-        std::string shown;
-        for (char c : typed) shown += utf8(kCp437[uint8_t(c)]);
-        std::string line = prompt + typed + "_";
-        size_t room = 76;
-        display_.notice(line.size() <= room ? prompt + shown + "_"
-                                            : prompt + "..." + shown.substr(shown.size() - std::min(shown.size(), room - prompt.size() - 4)) + "_");
+        // Row 25 shows the end of a long name, where the cursor is.
+        const size_t room = kRowRoom > prompt.size() + 4 ? kRowRoom - prompt.size() - 1 : 4;
+        display_.notice(prompt + utf8Of(typed.size() <= room ? typed : "..." + typed.substr(typed.size() - (room - 3))) + "_");
         pc::KeyCode k;
         if (!nextKey(k, requests) || k.ch == kEsc) return std::nullopt;
         if (k.ch == kEnter) {
             if (typed.empty()) continue;
-            std::string name;
-            for (char c : typed) name += utf8(kCp437[uint8_t(c)]);
-            return name;
+            return utf8Of(typed);  // the file system's names are UTF-8
         }
         if (k.ch == kBackspace) {
             if (!typed.empty()) typed.pop_back();
@@ -153,39 +140,12 @@ std::string FileTransfer::run(Direction d, pc::Line& line, UserKeyboard* request
 
 std::string FileTransfer::transfer(const TransferCommand& c, Direction d, const std::string& label, pc::Line& line,
                                    UserKeyboard* requests) {
-    Pipes in, out, err;
-    if (pipe2(in.fd, O_CLOEXEC) != 0 || pipe2(out.fd, O_CLOEXEC) != 0 || pipe2(err.fd, O_CLOEXEC) != 0)
-        return label + ": cannot start " + c.argv[0] + ": " + std::strerror(errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-    if (d == Direction::Receive && !settings_.receiveDirectory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, settings_.receiveDirectory.c_str());
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    // A session of its own: no way to the user's terminal, and no signal
-    // from its keys.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
-    std::vector<char*> argv;
-    for (const std::string& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int e = posix_spawn(&pid, c.program.c_str(), &actions, &attr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (e != 0) return label + ": cannot start " + c.program + ": " + std::strerror(e);
-    closeFd(in.fd[0]);
-    closeFd(out.fd[1]);
-    closeFd(err.fd[1]);
-    int toChild = in.take(1), fromChild = out.take(0), progressFd = err.take(0);
-    for (int f : {toChild, fromChild, progressFd}) fcntl(f, F_SETFL, fcntl(f, F_GETFL) | O_NONBLOCK);
+    TransferProcess child;
+    const bool inReceiveDir = d == Direction::Receive;
+    if (std::string why = startTransferProcess(c, inReceiveDir ? settings_.receiveDirectory : "", child); !why.empty())
+        return label + ": cannot start " + c.program + ": " + why;
+    const pid_t pid = child.pid;
+    int &toChild = child.input, &fromChild = child.output, &progressFd = child.progress;
 
     std::vector<uint8_t> lineToChild, childToLine;
     std::string partial, progress, shownProgress;
@@ -301,8 +261,6 @@ std::string FileTransfer::transfer(const TransferCommand& c, Direction d, const 
                 {signalFd_, POLLIN, 0}},
                kPollMs);
     }
-    for (int f : {toChild, fromChild, progressFd})
-        if (f >= 0) ::close(f);
     if (std::string p = printable(partial); !p.empty()) progress = p;
     if (break_) return "";
     if (hostGone) return label + ": the host went away";
