@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tmux_session.h"
@@ -137,6 +138,15 @@ TEST_F(FileTransfer, WhatTheScreenWouldNotBeShownArrivesAllTheSame) {
     ask("C-M-r", "z", "");
     ASSERT_TRUE(rowHas(25, "ZMODEM: received")) << s().dump();
     EXPECT_TRUE(fileText("switches.txt") == data);
+    quit();
+}
+
+TEST_F(FileTransfer, AHostsZmodemStartIsDrawnNeverActedOn) {
+    w_->write("host/offered.txt", "a host's file\n");
+    startOnHost("sz offered.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(w_->exists("offered.txt"));
+    EXPECT_EQ(s().row(25).find("ZMODEM"), std::string::npos) << s().dump();
     quit();
 }
 
