@@ -169,14 +169,12 @@ TEST_F(FileTransfer, AReceivedFileNeitherOverwritesNorLeavesItsFolder) {
     w_->write("host/keep.txt", "theirs\n");
     w_->write("host/deep/evil.txt", "evil\n");
     startOnHost("sz --overwrite keep.txt; cd deep/er && sz --full-path ../evil.txt", {"--receive-dir=" + path("recv")});
-    for (int transfer = 0; transfer < 2; ++transfer) {
-        ask("C-M-r", "z", "");
-        ASSERT_TRUE(s().waitFor([&](const auto&) {
-            std::string r = s().row(25);
-            return r.find("ZMODEM: received") != std::string::npos || r.find("ZMODEM: failed") != std::string::npos;
-        })) << s().dump();
-        s().sendKeys({"Space"});
-    }
+    ask("C-M-r", "z", "");
+    EXPECT_TRUE(rowHas(25, "file exists, skipped: keep.txt")) << s().dump();
+    s().sendKeys({"Space"});
+    ask("C-M-r", "z", "");
+    EXPECT_TRUE(rowHas(25, "ZMODEM: failed")) << s().dump();  // rz refuses the name
+    s().sendKeys({"Space"});
     EXPECT_EQ(fileText("recv/keep.txt"), "mine\n");
     // recv/../evil.txt, and nothing under host/ but the file sent.
     EXPECT_FALSE(w_->exists("evil.txt"));

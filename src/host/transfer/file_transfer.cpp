@@ -148,7 +148,7 @@ std::string FileTransfer::transfer(const TransferCommand& c, Direction d, const 
     int &toChild = child.input, &fromChild = child.output, &progressFd = child.progress;
 
     std::vector<uint8_t> lineToChild, childToLine;
-    std::string partial, progress, shownProgress;
+    std::string partial, progress, shownProgress, skipped;
     uint64_t lastShown = 0, killAt = 0, drainUntil = 0, lastHostByte = 0;
     bool exited = false, cancelled = false, hostGone = false;
     const bool zmodemReceive = c.argv[0] == "rz";
@@ -228,6 +228,8 @@ std::string FileTransfer::transfer(const TransferCommand& c, Direction d, const 
                 char ch = char(buf[i]);
                 if (ch == '\r' || ch == '\n') {
                     if (std::string p = printable(partial); !p.empty()) progress = p;
+                    // rz's "file exists, skipped: NAME" is the word that counts.
+                    if (progress.find("skipped") != std::string::npos) skipped = progress;
                     partial.clear();
                 } else if (partial.size() < kMaxProgressLine) {
                     partial += ch;
@@ -267,6 +269,7 @@ std::string FileTransfer::transfer(const TransferCommand& c, Direction d, const 
     if (cancelled) return label + ": cancelled";
     const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     // The program's last word says what was done (a file it skipped too).
+    if (!skipped.empty()) progress = skipped;
     if (ok) return label + (d == Direction::Send ? ": sent" : ": received") + (progress.empty() ? "" : " (" + progress + ")");
     std::string why = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
                                         : std::string("signal ") + std::to_string(WTERMSIG(status));
