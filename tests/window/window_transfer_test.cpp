@@ -1,10 +1,13 @@
-// A file transfer started from zemu's own window: Ctrl-Alt-S on the
-// window's keyboard, the answers typed there, and the file arrives at a
-// host's rz byte for byte.
+// zemu's own window: a file transfer started with Ctrl-Alt-S on its
+// keyboard arrives at a host's rz byte for byte, and its own pastes are
+// paced by --paste-delay.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -56,6 +59,42 @@ TEST(WindowTransfer, CtrlAltSFromTheWindowSendsAFileByteForByte) {
     x.key({XK_Control_L, XK_Alt_L}, XK_c);
     EXPECT_EQ(zemu.waitForExit(), 255);
     runProgram({"/bin/rm", "-rf", dir});
+}
+
+TEST(WindowTransfer, TheWindowsOwnPasteIsPaced) {
+    if (!XDesktop::available()) GTEST_SKIP() << "Xvfb is not installed";
+    XDesktop x;
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    const std::string cap = tempFile("pace.cap", "\x0cpaste me");
+    const std::string sent = tempFile("pace.sent", "");
+    std::vector<std::string> env = windowTestEnvironment();
+    env.push_back("DISPLAY=" + x.name());
+    BackgroundZemu zemu(x.name(), {"--window", "--scale=1", "--com1=file:" + cap, "--sent=" + sent, "--paste-delay=150"},
+                        env);
+    const unsigned long w = x.findWindow();
+    ASSERT_NE(w, 0u) << zemu.errors();
+    x.focus(w);
+    // Select the eight cells of "paste me" (8 x 16 pixels a cell) until the clipboard has them.
+    std::string copied;
+    for (int i = 0; i < 50 && copied != "paste me"; ++i) {
+        usleep(100000);
+        x.moveTo(w, 3, 8);
+        x.button(1, true);
+        x.moveTo(w, 40, 9);
+        x.moveTo(w, 7 * 8 + 4, 8);
+        x.button(1, false);
+        copied = x.selectionText("CLIPBOARD", 1000);
+    }
+    ASSERT_EQ(copied, "paste me");
+    waitForFileSize(sent, 1);  // the start-up string
+    const auto pressed = std::chrono::steady_clock::now();
+    x.key({XK_Shift_L}, XK_Insert);
+    usleep(400000);
+    EXPECT_LE(contents(sent).size(), 1u + 4u) << "a paced paste went out at once";
+    EXPECT_EQ(waitForFileSize(sent, 9), ",paste me");
+    EXPECT_GE(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(7 * 150));
+    zemu.signal(SIGTERM);
+    EXPECT_EQ(zemu.waitForExit(), 255);
 }
 
 }  // namespace
