@@ -123,6 +123,7 @@ void Uart::applyLineSettings() {
 
 bool Uart::pull() {
     if (!line_) return false;
+    lineErrors_ = uint8_t(lineErrors_ | (line_->lineErrors() & 0x1E));
     size_t piece = line_->arrivalPiece();
     if (piece && pauseNext_) {
         pauseNext_ = false;

@@ -67,11 +67,8 @@ private:
         return b;
     }
     uint8_t readLineStatus() {
-        uint8_t lsr = dataReady_ ? 0x01 : 0x00;
-        if (overrun_) {
-            lsr |= 0x02;
-            overrun_ = false;
-        }
+        uint8_t lsr = uint8_t((dataReady_ ? 0x01 : 0x00) | lineErrors_);
+        lineErrors_ = 0;  // the error bits clear when LSR is read
         if (transmitFull()) flush();
         if (!transmitFull()) lsr |= 0x20;
         if (tx_.empty()) lsr |= 0x40;
@@ -87,7 +84,7 @@ private:
     Line* line_;
     uint8_t rbr_ = 0;
     bool dataReady_ = false;
-    bool overrun_ = false;
+    uint8_t lineErrors_ = 0;  // LSR bits 1-4 the far end reported
     uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0;
     uint8_t dll_ = 12, dlm_ = 0;
     uint8_t lastMsr_ = 0;

@@ -88,6 +88,7 @@ std::vector<Row> rows() {
         {"right Alt is Alt", press(SDL_SCANCODE_B, KMOD_RALT, 'b'), {ex(AltLetter['B' - 'A'])}},
         // The host-level keys.
         {"Ctrl-Alt-C breaks", press(SDL_SCANCODE_C, C | A, 'c'), {kBreak}},
+        {"Ctrl-Alt-B sends a line break", press(SDL_SCANCODE_B, C | A, 'b'), {{KeyAction::Kind::LineBreak, {}}}},
         {"Ctrl-Alt-Z is the shell escape", press(SDL_SCANCODE_Z, C | A, 'z'), {chr(255)}},
         {"Ctrl-Alt-S sends a file", press(SDL_SCANCODE_S, C | A, 's'), {{KeyAction::Kind::SendFile, {}}}},
         {"Ctrl-Alt-R receives one", press(SDL_SCANCODE_R, C | A, 'r'), {{KeyAction::Kind::ReceiveFile, {}}}},

@@ -44,6 +44,10 @@ public:
     void resume() override;
     void notice(const std::string& text) override;
 
+    // The terminal's mouse reports, on only while the scrollback is shown:
+    // they take the terminal's own selection away, and the wheel is all
+    // zemu wants of them.
+    void reportWheel(bool on);
     // Asks the terminal to mark pastes (bracketed paste) while the screen
     // is up, so that the keyboard can pace them; given back at every end.
     void askForPasteBrackets() { pasteBrackets_ = true; }
@@ -70,6 +74,7 @@ private:
     void placeCursor(const pc::ScreenView& view, int visibleRows);
     int visibleRows() const;
     void sendCursorStyle(int style);
+    void sendWheel(bool on);
     void leaveFullScreen();
     void markPastes(bool on);
     void writePageText(const uint8_t* page);
@@ -86,6 +91,9 @@ private:
     std::vector<KeyDecoder::Sequence> keys_;
     std::string cursorStyle_;  // Ss: set the cursor style, empty when absent
     std::string cursorReset_;  // Se
+    std::string mouseOn_, mouseOff_;
+    bool wheelWanted_ = false;  // asked for
+    bool wheelSent_ = false;    // the terminal reports now
     void* screen_ = nullptr;   // SCREEN*, once started
     bool active_ = false;      // in full-screen mode now
     bool ended_ = false;

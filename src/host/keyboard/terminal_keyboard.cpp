@@ -137,6 +137,9 @@ void TerminalKeyboard::decodeBuffered() {
         switch (d.event) {
         case KeyEvent::Key: queue_.typed(d.key); break;
         case KeyEvent::Break: break_ = true; break;
+        case KeyEvent::LineBreak:
+            if (onLineBreak) onLineBreak();
+            break;
         case KeyEvent::SendFile: queue_.request(HostRequest::SendFile); break;
         case KeyEvent::ReceiveFile: queue_.request(HostRequest::ReceiveFile); break;
         case KeyEvent::PasteStart: inPaste_ = true; break;

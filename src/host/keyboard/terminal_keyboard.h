@@ -6,6 +6,7 @@
 // request of zemu's.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ public:
     void takeRequest() override;
     // The terminal went away (end of input, hang-up).
     bool closed() const { return closed_; }
+    // Called when the line-break key is typed.
+    std::function<void()> onLineBreak;
 
     // Keys decoded ahead of the program (scan) before reading stops: the
     // rest stay with the kernel until the program takes some.

@@ -2,11 +2,14 @@
 
 #include <SDL_events.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "host/keyboard/key_names.h"
 #include "host/snapshot/screenshot_font.h"
 #include "host/snapshot/screenshot_png.h"
 #include "host/window/clipboard.h"
@@ -33,7 +36,8 @@ public:
         : font_(loadFont()),
           window_(80 * font_.width, 25 * font_.height, r.scale),
           display_(window_, font_),
-          pace_(r.pace) {}
+          pace_(r.pace),
+          lineBreak_(r.lineBreak) {}
 
     pc::Display& display() override { return display_; }
     UserKeyboard& keyboard(pc::Keyboard& also) override {
@@ -51,6 +55,7 @@ private:
     void handle(const SDL_Event& e);
     void handleWindowEvent(const SDL_WindowEvent& e);
     void handleMouse(const SDL_Event& e);
+    void handleWheel(const SDL_MouseWheelEvent& e);
     void deliver();
 
     BitmapFont font_;
@@ -58,6 +63,7 @@ private:
     WindowDisplay display_;
     PastePace pace_;
     std::optional<WindowKeyboard> keyboard_;
+    std::function<void()> lineBreak_;
     WindowKeys keys_;
     std::vector<KeyAction> actions_;
     bool selecting_ = false;
@@ -87,6 +93,7 @@ void SdlWindowSession::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION: handleMouse(e); break;
+    case SDL_MOUSEWHEEL: handleWheel(e.wheel); break;
     case SDL_WINDOWEVENT: handleWindowEvent(e.window); break;
     case SDL_QUIT:
         if (keyboard_) keyboard_->pressBreak();
@@ -103,6 +110,9 @@ void SdlWindowSession::deliver() {
         // break gets through.
         if (a.kind == KeyAction::Kind::Break) keyboard_->pressBreak();
         else if (display_.suspended()) continue;
+        else if (a.kind == KeyAction::Kind::LineBreak) {
+            if (lineBreak_) lineBreak_();
+        }
         else if (a.kind == KeyAction::Kind::Paste) keyboard_->type(pasteCodes(desktopText(false)));
         else if (a.kind == KeyAction::Kind::SendFile) keyboard_->request(HostRequest::SendFile);
         else if (a.kind == KeyAction::Kind::ReceiveFile) keyboard_->request(HostRequest::ReceiveFile);
@@ -157,6 +167,14 @@ void SdlWindowSession::handleMouse(const SDL_Event& e) {
         display_.setSelection(selection_);
         copyToDesktop(selectionText(display_.frame().page(), *selection_));
     }
+}
+
+void SdlWindowSession::handleWheel(const SDL_MouseWheelEvent& e) {
+    if (!keyboard_ || display_.suspended()) return;
+    int y = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
+    // Each notch is a turn of the wheel; a flick of a touchpad is a few at most.
+    const uint8_t code = y > 0 ? view::OlderLines : view::NewerLines;
+    for (int i = 0; i < std::min(std::abs(y), 8); ++i) keyboard_->press({0, code});
 }
 
 }  // namespace
