@@ -54,6 +54,11 @@ TEST(HeadlessRunner, BadArgumentsGiveOneClearLine) {
         {{"--headless", "--com1=file:/nonexistent/x"}, "/nonexistent/x"},
         {{"--headless", "--com1=file:/dev/null", "--keys=/nonexistent/k"}, "/nonexistent/k"},
         {{"--headless", "--dump=pdf"}, "--dump"},
+        {{"--headless", "--paste-delay=fast"}, "--paste-delay takes MS or MS,LINE_MS"},
+        {{"--headless", "--paste-delay=10,"}, "--paste-delay=10,"},
+        {{"--headless", "--paste-delay=20000"}, "0 to 10000"},
+        {{"--headless", "--receive-dir=/nonexistent/dir"}, "--receive-dir=/nonexistent/dir: not a directory"},
+        {{"--headless", "--transfer-programs="}, "a directory is missing"},
     };
     for (const auto& c : cases) {
         BinaryResult r = runZemuBinary(c.args);

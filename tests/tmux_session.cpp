@@ -76,6 +76,11 @@ std::string TmuxSession::tmux(const std::vector<std::string>& args, int* status)
     return runProgram(argv, status);
 }
 
+void TmuxSession::paste(const std::string& text) {
+    tmux({"set-buffer", "--", text});
+    tmux({"paste-buffer", "-p", "-t", "zemu"});
+}
+
 void TmuxSession::sendKeys(const std::vector<std::string>& keys) {
     std::vector<std::string> args = {"send-keys", "-t", "zemu"};
     args.insert(args.end(), keys.begin(), keys.end());

@@ -24,6 +24,8 @@ public:
     bool started() const { return started_; }
     // tmux key names: "abc", "Enter", "M-0", "C-M-z", "F1", ...
     void sendKeys(const std::vector<std::string>& keys);
+    // Pastes text as tmux does (bracketed when the program asked for it).
+    void paste(const std::string& text);
     // The visible rows, trailing blanks removed; withAttributes keeps SGR.
     std::vector<std::string> screen(bool withAttributes = false);
     std::string row(int r);  // 1-based

@@ -51,7 +51,8 @@ bool ZemuWindow::waitForFile(const std::string& name, int timeoutMs) const {
     return true;
 }
 
-bool ZemuWindow::start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+bool ZemuWindow::start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                       const std::string& after) {
     std::string cmd = ZEMU_BINARY;
     if (!env.empty()) {
         cmd = "env";
@@ -64,8 +65,8 @@ bool ZemuWindow::start(const std::vector<std::string>& args, const std::vector<s
                         "sh -c 'echo $$ > pid.tmp && mv pid.tmp pid; exec \"$@\"' zemu " + cmd + "\n" +
                         "echo $? > exit.tmp\n"
                         "stty -g > modes-after\n"
-                        "mv exit.tmp exit\n"
-                        "exec sleep 600\n");
+                        "mv exit.tmp exit\n" +
+                        after + "\n");
     session_ = std::make_unique<TmuxSession>("sh " + shellQuote(path("run.sh")));
     return session_->started();
 }

@@ -32,8 +32,9 @@ public:
 
     // Starts zemu with args (in the directory) in an 80 x 25 window, with
     // the NAME=VALUE pairs of env added to its environment (-NAME: NAME
-    // taken out of it).
-    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    // taken out of it); once it has ended the window runs after.
+    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               const std::string& after = "exec sleep 600");
     TmuxSession& tmux() { return *session_; }
     bool running() { return session_->waitForText("[press ALT 0 for SETUP/QUIT]"); }
     pid_t pid() const;  // -1 when it never started

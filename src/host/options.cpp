@@ -13,6 +13,23 @@ bool valueOf(const std::string& arg, const std::string& name, std::string& value
     return true;
 }
 
+// MS or MS,LINE_MS, each a whole number of milliseconds up to 10 s; LINE_MS
+// is MS when left out.
+bool pasteDelayOf(const std::string& v, PastePace& pace) {
+    auto number = [](const std::string& s, unsigned& out) {
+        if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+        out = unsigned(std::stoul(s));
+        return out <= 10000;
+    };
+    size_t comma = v.find(',');
+    if (!number(v.substr(0, comma), pace.charMs)) return false;
+    if (comma == std::string::npos) {
+        pace.lineMs = pace.charMs;
+        return true;
+    }
+    return number(v.substr(comma + 1), pace.lineMs);
+}
+
 std::string terminalTypeList() {
     std::string list;
     for (std::string_view name : terminalTypeNames) list += (list.empty() ? "" : ", ") + std::string(name);
@@ -100,6 +117,15 @@ std::string parseOptions(int argc, const char* const* argv, Options& o) {
             if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
             o.windowShot = v;
             windowOnly = a;
+        } else if (valueOf(a, "--paste-delay", v)) {
+            if (!pasteDelayOf(v, o.pasteDelay))
+                return "zemu: " + oneLine(a) + ": --paste-delay takes MS or MS,LINE_MS (milliseconds, 0 to 10000)";
+        } else if (valueOf(a, "--transfer-programs", v)) {
+            if (v.empty()) return "zemu: " + oneLine(a) + ": a directory is missing after '='";
+            o.transferPrograms = v;
+        } else if (valueOf(a, "--receive-dir", v)) {
+            if (v.empty()) return "zemu: " + oneLine(a) + ": a directory is missing after '='";
+            o.receiveDir = v;
         } else if (valueOf(a, "--dump-file", v)) {
             if (v.empty()) return "zemu: " + oneLine(a) + ": a file name is missing after '='";
             o.dumpFile = v;
@@ -155,6 +181,11 @@ std::string usage() {
            "  --exact                     receive one byte per interrupt, as the PC's UART\n"
            "                              does (slower; what the fast path is checked against)\n"
            "  --shell=COMMAND             what the shell escape runs\n"
+           "  --paste-delay=MS[,LINE_MS]  type a paste slowly: MS after each character,\n"
+           "                              LINE_MS (default MS) after each line end\n"
+           "  --transfer-programs=DIR     where sz, rz, sx and rx are (Ctrl-Alt-S sends a file,\n"
+           "                              Ctrl-Alt-R receives one); default: PATH\n"
+           "  --receive-dir=DIR           where received files land (default: here)\n"
            "  --version                   print the version and end\n"
            "  -h, --help                  print this and end\n"
            "/C2 selects COM2, /B=19.2 sets its rate (19200); a definition file sets keys,\n"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/keyboard/key_queue.h"
 #include "host/lines/key_set.h"
 #include "terminal/program.h"
 
@@ -36,6 +37,9 @@ struct Options {
     bool window = false;                // a desktop window of its own
     int scale = 0;                      // the window's; 0: chosen to fit
     std::string windowShot;             // PNG of the window's last frame
+    PastePace pasteDelay;               // --paste-delay
+    std::string transferPrograms;       // where sz, rz, sx, rx are; empty: PATH
+    std::string receiveDir;             // where received files land; empty: the current directory
     std::vector<std::string> programArguments;
     std::optional<TerminalType> terminalType;  // --type
     bool userDefinitionFile = true;       // read the user's zemu.def first

@@ -1,5 +1,6 @@
 #include "host/run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -41,6 +42,8 @@
 #include "host/snapshot/screenshot_png.h"
 #include "host/snapshot/text_log.h"
 #include "host/text/one_line.h"
+#include "host/transfer/file_transfer.h"
+#include "host/transfer/transfer_keyboard.h"
 #include "host/window/window_session.h"
 #include "terminal/program.h"
 
@@ -121,6 +124,10 @@ int runZemu(int argc, const char* const* argv) {
         std::fprintf(stderr, "zemu: %s\n", oneLine(refused).c_str());
         return 2;
     }
+    if (struct stat st{}; !o.receiveDir.empty() && (stat(o.receiveDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        std::fprintf(stderr, "zemu: --receive-dir=%s: not a directory\n", oneLine(o.receiveDir).c_str());
+        return 2;
+    }
     if (!o.dumpFile.empty() && o.dump.empty()) {
         std::fprintf(stderr, "zemu: --dump-file needs --dump=text, cells, html or png\n");
         return 2;
@@ -146,7 +153,7 @@ int runZemu(int argc, const char* const* argv) {
             if (sendLineBreak) sendLineBreak();
         };
         std::unique_ptr<window::WindowSession> win;
-        if (o.window) win = window::openWindowSession({o.scale, lineBreakKey});
+        if (o.window) win = window::openWindowSession({o.scale, lineBreakKey, o.pasteDelay});
         std::unique_ptr<PosixHost> hostOwner = win ? win->makeHost() : std::make_unique<PosixHost>();
         PosixHost& host = *hostOwner;
         // Before the screen, so that it outlives it on every way out.
@@ -174,24 +181,30 @@ int runZemu(int argc, const char* const* argv) {
         }
         if (interactive || win) reports.holdOn(*display);
         std::unique_ptr<pc::Keyboard> keyboard;
+        UserKeyboard* userKeys = nullptr;  // where zemu's own requests come from
         if (keyScript) keyboard = std::make_unique<ScriptKeyboard>(*keyScript);
         else if (curses) {
-            auto terminalKeys =
-                std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
+            auto terminalKeys = std::make_unique<TerminalKeyboard>(
+                STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()), o.pasteDelay);
             terminalKeys->onLineBreak = lineBreakKey;
+            userKeys = terminalKeys.get();
             keyboard = std::move(terminalKeys);
-        }
-        else keyboard = std::make_unique<NoKeyboard>();
-        ScrollbackKeyboard viewKeys(win ? win->keyboard(*keyboard) : *keyboard, view.get());
-        SignalKeyboard keys(viewKeys, signals);
+            // Only a paced paste needs to know where a paste starts and ends.
+            if (o.pasteDelay.paced()) curses->askForPasteBrackets();
+        } else keyboard = std::make_unique<NoKeyboard>();
+        if (win) userKeys = &win->keyboard(*keyboard);
+        ScrollbackKeyboard viewKeys(win ? *userKeys : *keyboard, view.get());
+        SignalKeyboard signalKeys(viewKeys, signals);
+        FileTransfer transfer({o.transferPrograms, o.receiveDir}, *display, signalKeys, signals.fd());
+        TransferKeyboard keys(signalKeys, userKeys, transfer);
         if (curses) {
-            keys.onResize = [&] { curses->resized(); };
-            keys.onStop = [&] {
+            signalKeys.onResize = [&] { curses->resized(); };
+            signalKeys.onStop = [&] {
                 curses->pause();
                 ::raise(SIGSTOP);
                 curses->repaint();
             };
-            keys.onContinue = [&] { curses->repaint(); };
+            signalKeys.onContinue = [&] { curses->repaint(); };
         }
         std::array<std::unique_ptr<pc::Line>, 5> lines;
         std::unique_ptr<RecordingLine> recorder;
@@ -219,6 +232,7 @@ int runZemu(int argc, const char* const* argv) {
         options.hostKeyProgramming = !o.noHostKeys;
         for (int n = 1; n <= 4; ++n) options.startupStringOnlyFromFile[size_t(n)] = typesAtAPrompt(o.com[size_t(n)]);
         Program program(machine, options);
+        keys.attach(machine, [&program] { return program.currentPort(); });
         std::optional<LogFile> textLogFile;
         std::optional<TextLog> textLog;
         if (!o.textLogFile.empty()) {

@@ -72,6 +72,10 @@ public:
     // Output is backed up: the host is not read until it has taken what it
     // was sent, as a telnet client does.
     virtual bool receiveHeld() const { return false; }
+    // While on, receive() hands on the host's bytes exactly as they came,
+    // none taken out on the way for the screen's sake (a file transfer
+    // has the line).
+    virtual void setVerbatim(bool /*on*/) {}
 };
 
 // One key as the PC keyboard gives it: a character code, or 0 and an

@@ -90,6 +90,8 @@ std::vector<Row> rows() {
         {"Ctrl-Alt-C breaks", press(SDL_SCANCODE_C, C | A, 'c'), {kBreak}},
         {"Ctrl-Alt-B sends a line break", press(SDL_SCANCODE_B, C | A, 'b'), {{KeyAction::Kind::LineBreak, {}}}},
         {"Ctrl-Alt-Z is the shell escape", press(SDL_SCANCODE_Z, C | A, 'z'), {chr(255)}},
+        {"Ctrl-Alt-S sends a file", press(SDL_SCANCODE_S, C | A, 's'), {{KeyAction::Kind::SendFile, {}}}},
+        {"Ctrl-Alt-R receives one", press(SDL_SCANCODE_R, C | A, 'r'), {{KeyAction::Kind::ReceiveFile, {}}}},
         {"Ctrl-Alt-X counts as Alt-X", press(SDL_SCANCODE_X, C | A, 'x'), {ex(AltLetter['X' - 'A'])}},
         {"Ctrl-Break", press(SDL_SCANCODE_PAUSE, C), {kBreak}},
         {"Ctrl-Scroll Lock breaks too", press(SDL_SCANCODE_SCROLLLOCK, C), {kBreak}},

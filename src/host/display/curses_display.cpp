@@ -22,6 +22,8 @@
 namespace zemu::host {
 
 namespace {
+constexpr std::string_view kPasteBracketsOn = "\x1b[?2004h";
+constexpr std::string_view kPasteBracketsOff = "\x1b[?2004l";
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
 constexpr int kMinimumRows = 24;
@@ -167,8 +169,14 @@ void CursesDisplay::start() {
     if (char* s1 = tigetstr("cnorm"); s1 && s1 != reinterpret_cast<char*>(-1)) reset += s1;
     reset += cursorReset_;
     reset += mouseOff_;
+    if (pasteBrackets_) reset += kPasteBracketsOff;
     if (char* s2 = tigetstr("rmcup"); s2 && s2 != reinterpret_cast<char*>(-1)) reset += s2;
     if (haveOriginal_) armTerminalRescue(outFd_, original_, reset);
+    markPastes(true);
+}
+
+void CursesDisplay::markPastes(bool on) {
+    if (pasteBrackets_) writeAll(outFd_, std::string(on ? kPasteBracketsOn : kPasteBracketsOff));
 }
 
 void CursesDisplay::setUpColours() {
@@ -368,6 +376,7 @@ void CursesDisplay::leaveFullScreen() {
     cursorStyleSent_ = -1;
     sendWheel(false);
     cursorVisibility_ = -1;
+    markPastes(false);
     endwin();
     active_ = false;
 }
@@ -403,6 +412,7 @@ void CursesDisplay::suspend() {
 void CursesDisplay::resume() {
     if (ended_ || !screen_ || active_) return;
     active_ = true;
+    markPastes(true);
     resized();
 }
 
@@ -415,6 +425,7 @@ void CursesDisplay::repaint() {
     } else {
         reset_prog_mode();  // whatever ran meanwhile may have changed the modes
     }
+    markPastes(true);
     resized();
 }
 

@@ -48,6 +48,9 @@ public:
     // they take the terminal's own selection away, and the wheel is all
     // zemu wants of them.
     void reportWheel(bool on);
+    // Asks the terminal to mark pastes (bracketed paste) while the screen
+    // is up, so that the keyboard can pace them; given back at every end.
+    void askForPasteBrackets() { pasteBrackets_ = true; }
 
     // The window changed size (SIGWINCH).
     void resized();
@@ -73,6 +76,7 @@ private:
     void sendCursorStyle(int style);
     void sendWheel(bool on);
     void leaveFullScreen();
+    void markPastes(bool on);
     void writePageText(const uint8_t* page);
 
     int inFd_, outFd_;
@@ -104,6 +108,7 @@ private:
     int cursorStyleSent_ = -1;  // -1 none yet
     int cursorVisibility_ = -1;
     std::string notice_;
+    bool pasteBrackets_ = false;
     long lastBellMs_ = -1000000;
 };
 

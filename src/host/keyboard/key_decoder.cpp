@@ -144,6 +144,8 @@ std::optional<DecodedKey> altKey(uint8_t b, size_t len) {
     case kBreakControl: return DecodedKey{KeyEvent::Break, {}, len};
     case kLineBreakControl: return DecodedKey{KeyEvent::LineBreak, {}, len};
     case kShellControl: return character(kShellEscapeKey, len);
+    case kSendFileControl: return DecodedKey{KeyEvent::SendFile, {}, len};
+    case kReceiveFileControl: return DecodedKey{KeyEvent::ReceiveFile, {}, len};
     default: return std::nullopt;
     }
 }
@@ -240,6 +242,8 @@ DecodedKey controlSequence(const uint8_t* b, size_t n, bool final) {
     if (!plain) return ignored(len);
     Modifiers m = count >= 1 ? xtermModifiers(params[1]) : Modifiers{};
     if (c == 'Z') return extended(ext::ShiftTab, len);
+    if (c == '~' && count == 0 && (params[0] == 200 || params[0] == 201))
+        return DecodedKey{params[0] == 200 ? KeyEvent::PasteStart : KeyEvent::PasteEnd, {}, len};
     if (c == '~') {
         for (const auto& k : kTildeKeys)
             if (k.param == params[0])

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/peripherals.h"
@@ -18,6 +19,10 @@ enum class KeyEvent : uint8_t {
     LineBreak,   // the key that sends a BREAK on the line
     Ignored,     // a sequence with no PC key (a focus report, an unknown key, ...)
     Incomplete,  // the bytes may still grow into a longer sequence
+    SendFile,    // Ctrl-Alt-S: zemu's own, a file transfer to the host
+    ReceiveFile, // Ctrl-Alt-R: a file transfer from the host
+    PasteStart,  // the terminal's bracketed paste: text, not keys, until PasteEnd
+    PasteEnd,
 };
 
 struct DecodedKey {
@@ -34,6 +39,12 @@ struct DecodedKey {
 inline constexpr uint8_t kBreakControl = 0x03;
 inline constexpr uint8_t kShellControl = 0x1A;
 inline constexpr uint8_t kLineBreakControl = 0x02;
+// Ctrl-Alt-S and Ctrl-Alt-R (ESC 13h, ESC 12h) start a file transfer.
+inline constexpr uint8_t kSendFileControl = 0x13;
+inline constexpr uint8_t kReceiveFileControl = 0x12;
+// What the user's terminal sends around a paste once asked to
+// (ESC [ ? 2004 h): ESC [ 200 ~ before, ESC [ 201 ~ after.
+inline constexpr std::string_view kPasteEndSequence = "\x1b[201~";
 
 // How long a lone Esc (or a partial sequence) waits for the rest.
 inline constexpr int kEscapeDelayMs = 40;
@@ -54,6 +65,7 @@ public:
     // prefix that could still grow is Incomplete; with final true (the
     // delay has passed) it is taken as it stands.
     DecodedKey decode(const uint8_t* bytes, size_t n, bool final) const;
+    bool utf8Input() const { return utf8_; }
 
 private:
     std::vector<Sequence> extra_;

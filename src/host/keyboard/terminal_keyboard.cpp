@@ -5,17 +5,25 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+
+#include "host/text/cp437.h"
+#include "host/text/paste_text.h"
 
 namespace zemu::host {
 
 namespace {
 constexpr size_t kReadChunk = 256;
-}
+// A long paste is queued in pieces of about this size, at a line end or
+// another plain character, so that it never waits whole in memory twice.
+constexpr size_t kPastePiece = 64 * 1024;
+}  // namespace
 
-TerminalKeyboard::TerminalKeyboard(int fd, KeyDecoder decoder) : fd_(fd), decoder_(std::move(decoder)) {
+TerminalKeyboard::TerminalKeyboard(int fd, KeyDecoder decoder, PastePace pace)
+    : fd_(fd), decoder_(std::move(decoder)), queue_(pace) {
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (epoll_ < 0 || timer_ < 0) {
@@ -29,6 +37,8 @@ TerminalKeyboard::TerminalKeyboard(int fd, KeyDecoder decoder) : fd_(fd), decode
     epoll_ctl(epoll_, EPOLL_CTL_ADD, fd_, &ev);
     ev.data.fd = timer_;
     epoll_ctl(epoll_, EPOLL_CTL_ADD, timer_, &ev);
+    ev.data.fd = paceTimer_.fd();
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, paceTimer_.fd(), &ev);
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
@@ -36,8 +46,20 @@ TerminalKeyboard::~TerminalKeyboard() {
     ::close(timer_);
 }
 
+void TerminalKeyboard::watchTerminal() {
+    // Not watched while it holds as many keys as it keeps, so that a wait
+    // does not wake for bytes it will not read.
+    bool room = queue_.typedCount() < kHeldKeys && queue_.pastedCount() < kHeldPaste;
+    if (closed_ || room == watching_) return;
+    epoll_event ev{};
+    ev.events = room ? uint32_t(EPOLLIN) : 0u;
+    ev.data.fd = fd_;
+    epoll_ctl(epoll_, EPOLL_CTL_MOD, fd_, &ev);
+    watching_ = room;
+}
+
 void TerminalKeyboard::readTerminal() {
-    if (closed_) return;
+    if (closed_ || !watching_) return;
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0) return;
     uint8_t buf[kReadChunk];
@@ -62,40 +84,96 @@ void TerminalKeyboard::armTimer(bool on) {
     timerArmed_ = on;
 }
 
+void TerminalKeyboard::flushPaste(bool all) {
+    size_t cut = paste_.size();
+    if (!all) {
+        // Never inside a character, nor between the CR and LF of one line end.
+        while (cut > 0 && (uint8_t(paste_[cut - 1]) >= 0x80 || paste_[cut - 1] == '\r')) --cut;
+        if (cut == 0) return;
+    }
+    std::string text = paste_.substr(0, cut);
+    paste_.erase(0, cut);
+    if (!decoder_.utf8Input()) {
+        std::string latin;
+        for (char c : text) latin += utf8(char32_t(uint8_t(c)));
+        text.swap(latin);
+    }
+    queue_.pasted(pasteCodes(text));
+}
+
+size_t TerminalKeyboard::takePaste(size_t pos) {
+    auto begin = bytes_.begin() + long(pos);
+    auto end = std::search(begin, bytes_.end(), kPasteEndSequence.begin(), kPasteEndSequence.end());
+    if (end != bytes_.end()) {
+        paste_.append(begin, end);
+        flushPaste(true);
+        inPaste_ = false;
+        return size_t(end - bytes_.begin()) + kPasteEndSequence.size();
+    }
+    // What could be the start of the end sequence waits for the next read.
+    size_t keep = std::min(bytes_.size() - pos, kPasteEndSequence.size() - 1);
+    auto stop = bytes_.end() - long(keep);
+    paste_.append(begin, stop);
+    if (paste_.size() >= kPastePiece) flushPaste(false);
+    return size_t(stop - bytes_.begin());
+}
+
 void TerminalKeyboard::decodeBuffered() {
     uint64_t expirations = 0;
     bool expired = timerArmed_ && ::read(timer_, &expirations, sizeof expirations) == sizeof expirations;
     size_t pos = 0;
     while (pos < bytes_.size()) {
+        if (inPaste_) {
+            size_t next = takePaste(pos);
+            if (next == pos) break;
+            pos = next;
+            continue;
+        }
         DecodedKey d = decoder_.decode(bytes_.data() + pos, bytes_.size() - pos, expired);
         if (d.event == KeyEvent::Incomplete) break;
         pos += d.length;
         expired = false;  // the delay belonged to the sequence just taken
         armTimer(false);
-        if (d.event == KeyEvent::Key) keys_.push_back(d.key);
-        else if (d.event == KeyEvent::Break) break_ = true;
-        else if (d.event == KeyEvent::LineBreak && onLineBreak) onLineBreak();
+        switch (d.event) {
+        case KeyEvent::Key: queue_.typed(d.key); break;
+        case KeyEvent::Break: break_ = true; break;
+        case KeyEvent::LineBreak:
+            if (onLineBreak) onLineBreak();
+            break;
+        case KeyEvent::SendFile: queue_.request(HostRequest::SendFile); break;
+        case KeyEvent::ReceiveFile: queue_.request(HostRequest::ReceiveFile); break;
+        case KeyEvent::PasteStart: inPaste_ = true; break;
+        default: break;
+        }
     }
     bytes_.erase(bytes_.begin(), bytes_.begin() + long(pos));
-    if (bytes_.empty()) armTimer(false);
-    else armTimer(true);
+    // Inside a paste the rest is text, which waits for more without a delay.
+    armTimer(!bytes_.empty() && !inPaste_);
+    watchTerminal();
 }
 
 bool TerminalKeyboard::readKey(pc::KeyCode& key) {
-    // Only read more once the decoded keys are taken: the kernel holds the
-    // rest of a long paste.
-    if (keys_.empty()) {
+    const uint64_t now = steadyMs();
+    paceTimer_.clear();
+    // Only read more once the decoded keys are taken (the kernel holds the
+    // rest of a long paste), or while the next one waits for its time.
+    if (queue_.empty() || queue_.waitsUntil(now)) {
         readTerminal();
         if (!bytes_.empty()) decodeBuffered();
     }
-    if (keys_.empty()) return false;
-    key = keys_.front();
-    keys_.pop_front();
-    return true;
+    bool got = queue_.take(key, now);
+    if (auto due = queue_.waitsUntil(now)) paceTimer_.armAt(*due);
+    else paceTimer_.disarm();
+    watchTerminal();
+    return got;
+}
+
+void TerminalKeyboard::takeRequest() {
+    queue_.dropRequest();
+    watchTerminal();
 }
 
 void TerminalKeyboard::scan() {
-    if (keys_.size() >= kHeldKeys) return;
     readTerminal();
     if (!bytes_.empty()) decodeBuffered();
 }

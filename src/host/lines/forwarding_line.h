@@ -23,6 +23,7 @@ public:
     bool takesReply(const uint8_t* bytes, size_t n, bool atOnce) override { return inner_.takesReply(bytes, n, atOnce); }
     bool pacesByReading() const override { return inner_.pacesByReading(); }
     bool receiveHeld() const override { return inner_.receiveHeld(); }
+    void setVerbatim(bool on) override { inner_.setVerbatim(on); }
 
 protected:
     pc::Line& inner_;

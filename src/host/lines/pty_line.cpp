@@ -124,6 +124,7 @@ size_t PtyLine::receive(uint8_t* buf, size_t cap) {
             got += size_t(n);
             // Held back only while the rest is already waiting: nothing is
             // kept from the screen for later.
+            if (verbatim_) return got;
             if (size_t begun = pasteSwitchBegunAtEnd(buf, got); begun && inputWaiting()) {
                 got -= begun;
                 std::memcpy(carry_.data(), buf + got, begun);

@@ -34,6 +34,7 @@ public:
     PtyLine& operator=(const PtyLine&) = delete;
 
     size_t receive(uint8_t* buf, size_t cap) override;
+    void setVerbatim(bool on) override { verbatim_ = on; }
     size_t transmit(const uint8_t* buf, size_t n) override;
     uint8_t modemStatus() override;
     int pollFd() const override { return closed_ ? -1 : master_; }
@@ -62,6 +63,7 @@ private:
     // (a job it left in the background may hold the terminal for ever).
     long long drainUntilMs_ = 0;
     std::array<uint8_t, kPasteSwitchLength> carry_{};  // a paste switch begun, its rest waiting
+    bool verbatim_ = false;  // the paste switches stay in
     size_t carried_ = 0;
     bool closed_ = false;
     bool backlog_ = false;  // the last write could not give the program everything

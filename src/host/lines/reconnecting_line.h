@@ -68,6 +68,9 @@ public:
     }
     bool pacesByReading() const override { return line_ && line_->pacesByReading(); }
     bool receiveHeld() const override { return line_ && line_->receiveHeld(); }
+    void setVerbatim(bool on) override {
+        if (line_) line_->setVerbatim(on);
+    }
 
     bool up() const { return line_ != nullptr; }
     // The wait before the next try, in seconds (while down).

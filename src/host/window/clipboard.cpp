@@ -27,28 +27,6 @@ std::string selectionText(const uint8_t* page, const Selection& s) {
     return out;
 }
 
-std::string pasteCodes(std::string_view text) {
-    std::string out;
-    char32_t previous = 0;
-    for (char32_t c : fromUtf8(text)) {
-        if (c == '\n' && previous == '\r') {
-            previous = c;
-            continue;
-        }
-        previous = c;
-        if (c == '\r' || c == '\n') {
-            out += char(13);
-        } else if (c == '\t') {
-            out += char(9);
-        } else if (c >= 0x20 && c != 0x7F) {
-            const int code = typedCp437(c);
-            // The glyphs of control codes stay glyphs: they would press keys.
-            if (code >= 0x20 && code != 0x7F) out += char(code);
-        }
-    }
-    return out;
-}
-
 void copyToDesktop(const std::string& text) {
     SDL_SetClipboardText(text.c_str());
     SDL_SetPrimarySelectionText(text.c_str());

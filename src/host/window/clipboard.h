@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/text/paste_text.h"
 #include "host/window/selection.h"
 
 namespace zemu::host::window {
@@ -12,12 +13,6 @@ namespace zemu::host::window {
 // The selected cells' characters as UTF-8: each row's trailing blanks
 // dropped, rows joined by line feeds.
 std::string selectionText(const uint8_t* page, const Selection& selection);
-
-// The character codes that typing the text gives: characters code page 437
-// has, a line end (CR, LF or CR LF) as Enter and a tab as Tab; control
-// characters and characters it lacks are dropped, so a paste can neither
-// press the shell escape (255) nor any control key but those two.
-std::string pasteCodes(std::string_view utf8);
 
 // Both the clipboard and the primary selection get the text.
 void copyToDesktop(const std::string& utf8);

@@ -43,6 +43,12 @@ void WindowDisplay::bell() {
 }
 
 void WindowDisplay::notice(const std::string& text) {
+    if (text.empty()) {  // row 25 is the page's again
+        frame_.setNotice({});
+        window_.setTitle("zemu");
+        refresh();
+        return;
+    }
     std::string shown = " ";
     for (char32_t c : fromUtf8(text)) {
         const int code = cp437FromUnicode(c);

@@ -1,25 +1,39 @@
 #include "host/window/window_keyboard.h"
 
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
 namespace zemu::host::window {
 
-void WindowKeyboard::press(pc::KeyCode key) {
-    queued_ += char(key.ch);
-    if (key.ch == 0) queued_ += char(key.ext);
+WindowKeyboard::WindowKeyboard(pc::Keyboard& also, int windowFd, std::function<void()> takeEvents, PastePace pace)
+    : also_(also), takeEvents_(std::move(takeEvents)), queue_(pace) {
+    // One descriptor for the machine's waits: the window's events and the
+    // next key of a paced paste.
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    if (epoll_ < 0) throw std::runtime_error(std::string("cannot watch the window's keys: ") + std::strerror(errno));
+    for (int fd : {windowFd, paceTimer_.fd()}) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
+    }
 }
+
+WindowKeyboard::~WindowKeyboard() { ::close(epoll_); }
 
 bool WindowKeyboard::readKey(pc::KeyCode& key) {
     takeEvents_();
-    if (pos_ == queued_.size()) return also_.readKey(key);
-    key.ch = uint8_t(queued_[pos_++]);
-    key.ext = key.ch == 0 ? uint8_t(queued_[pos_++]) : 0;
-    if (pos_ == queued_.size()) {
-        queued_.clear();
-        pos_ = 0;
-    } else if (pos_ > 4096 && pos_ * 2 > queued_.size()) {
-        queued_.erase(0, pos_);
-        pos_ = 0;
-    }
-    return true;
+    const uint64_t now = steadyMs();
+    paceTimer_.clear();
+    if (queue_.empty()) return also_.readKey(key);
+    bool got = queue_.take(key, now);
+    if (auto due = queue_.waitsUntil(now)) paceTimer_.armAt(*due);
+    else paceTimer_.disarm();
+    return got;
 }
 
 bool WindowKeyboard::takeBreak() {

@@ -195,7 +195,8 @@ void WindowKeys::keyDown(const KeyPress& p, std::vector<KeyAction>& out) {
     if (alt) {
         if (!c) return;
         // The host-level keys are the terminal's: Ctrl-Alt-C breaks,
-        // Ctrl-Alt-B sends a line break, Ctrl-Alt-Z is the shell escape.
+        // Ctrl-Alt-B sends a line break, Ctrl-Alt-Z is the shell escape,
+        // Ctrl-Alt-S and Ctrl-Alt-R transfer a file.
         const uint8_t control = c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 1) : 0;
         if (ctrl && control == kBreakControl) {
             out.push_back({KeyAction::Kind::Break, {}});
@@ -207,6 +208,10 @@ void WindowKeys::keyDown(const KeyPress& p, std::vector<KeyAction>& out) {
         }
         if (ctrl && control == kShellControl) {
             out.push_back({KeyAction::Kind::Key, {kShellEscapeKey, 0}});
+            return;
+        }
+        if (ctrl && (control == kSendFileControl || control == kReceiveFileControl)) {
+            out.push_back({control == kSendFileControl ? KeyAction::Kind::SendFile : KeyAction::Kind::ReceiveFile, {}});
             return;
         }
         // Alt with a character means what the terminal's Esc-prefixed form

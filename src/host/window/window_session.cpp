@@ -36,11 +36,12 @@ public:
         : font_(loadFont()),
           window_(80 * font_.width, 25 * font_.height, r.scale),
           display_(window_, font_),
+          pace_(r.pace),
           lineBreak_(r.lineBreak) {}
 
     pc::Display& display() override { return display_; }
-    pc::Keyboard& keyboard(pc::Keyboard& also) override {
-        if (!keyboard_) keyboard_.emplace(also, window_.pollFd(), [this] { takeEvents(); });
+    UserKeyboard& keyboard(pc::Keyboard& also) override {
+        if (!keyboard_) keyboard_.emplace(also, window_.pollFd(), [this] { takeEvents(); }, pace_);
         return *keyboard_;
     }
     std::unique_ptr<PosixHost> makeHost() override {
@@ -60,6 +61,7 @@ private:
     BitmapFont font_;
     DesktopWindow window_;
     WindowDisplay display_;
+    PastePace pace_;
     std::optional<WindowKeyboard> keyboard_;
     std::function<void()> lineBreak_;
     WindowKeys keys_;
@@ -112,6 +114,8 @@ void SdlWindowSession::deliver() {
             if (lineBreak_) lineBreak_();
         }
         else if (a.kind == KeyAction::Kind::Paste) keyboard_->type(pasteCodes(desktopText(false)));
+        else if (a.kind == KeyAction::Kind::SendFile) keyboard_->request(HostRequest::SendFile);
+        else if (a.kind == KeyAction::Kind::ReceiveFile) keyboard_->request(HostRequest::ReceiveFile);
         else keyboard_->press(a.key);
     }
     actions_.clear();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/keyboard/user_keyboard.h"
 #include "host/os/posix_host.h"
 #include "pc/peripherals.h"
 
@@ -15,6 +16,7 @@ namespace zemu::host::window {
 struct WindowRequest {
     int scale = 0;  // whole pixels per font pixel; 0: the largest up to 2 that fits the desktop
     std::function<void()> lineBreak;  // Ctrl-Alt-B: send a BREAK on the line
+    PastePace pace;  // how the window's pastes are typed
 };
 
 class WindowSession {
@@ -23,7 +25,7 @@ public:
     virtual pc::Display& display() = 0;
     // The window's keyboard; the keys of also (a key script, or none)
     // follow the window's own. Made once.
-    virtual pc::Keyboard& keyboard(pc::Keyboard& also) = 0;
+    virtual UserKeyboard& keyboard(pc::Keyboard& also) = 0;
     virtual std::unique_ptr<PosixHost> makeHost() = 0;
     // The window's last frame at scale 1 as a PNG image, blinking text and
     // the cursor in their visible phase.
