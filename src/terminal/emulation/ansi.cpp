@@ -238,12 +238,23 @@ constexpr auto finalActions = [] {
 
 // --- Control sequence and private sequence states --------------------------
 
+// Digits, signs and ";" keep the state (2 or 22).
+bool collectedParamChar(Terminal& t, uint8_t b) {
+    if (isAnsiDigit(b) || b == '+' || b == '-') {
+        collectAnsiParamChar(t, b);
+        return true;
+    }
+    if (b == ';') {
+        endAnsiParam(t);
+        return true;
+    }
+    return false;
+}
+
 void handleControlSequence(Terminal& t, uint8_t b) {
+    if (collectedParamChar(t, b)) return;
     setState(t, AnsiState::Ground);
-    if (isAnsiParamChar(b)) {
-        setState(t, AnsiState::ControlSequence);
-        collectAnsiParam(t, b);
-    } else if (b == '?') {
+    if (b == '?') {
         setState(t, AnsiState::PrivateSequence);
         resetAnsiParams(t);
     } else if (auto action = finalActions[b]) {
@@ -255,13 +266,7 @@ void handleControlSequence(Terminal& t, uint8_t b) {
 
 // No private sequence is carried out.
 void handlePrivateSequence(Terminal& t, uint8_t b) {
-    setState(t, AnsiState::Ground);
-    if (isAnsiParamChar(b)) {
-        setState(t, AnsiState::PrivateSequence);
-        collectAnsiParam(t, b);
-    } else {
-        drawRejected(t, '?', b);
-    }
+    if (!collectedParamChar(t, b)) drawRejected(t, '?', b);
 }
 
 }  // namespace

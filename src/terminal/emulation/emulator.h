@@ -26,15 +26,20 @@ inline constexpr auto groundText = [] {
     return a;
 }();
 
+// Printable ASCII is text to both interpreters, whatever the type.
+inline bool isGroundText(const Terminal& t, uint8_t b) {
+    return uint8_t(b - 0x20) < 0x5F ||
+           (groundText[b] & (t.terminalType == TerminalType::Ansi ? kAnsiGroundText : kDgGroundText));
+}
+
 // Every byte but the commonest: through the interpreter of terminalType.
 void interpretByte(Terminal& t, uint8_t b);
 
 // Text in the ground state, most of what a host sends, goes straight to
-// the page here; the rest to interpretByte.
+// the page here; the rest to interpretByte. Ground is ground to both
+// interpreters, so a change of type need not be looked at for text.
 inline void emulateByte(Terminal& t, uint8_t b) {
-    bool ansi = t.terminalType == TerminalType::Ansi;
-    if (t.parserState == 0 && ansi == t.parserIsAnsi && (groundText[b] & (ansi ? kAnsiGroundText : kDgGroundText)) &&
-        !t.printPassThrough && displayPlainChar(t, b)) {
+    if (t.parserState == 0 && isGroundText(t, b) && !t.printPassThrough && displayPlainChar(t, b)) {
         // One cursor update per burst: the BIOS call waits until the ring is empty.
         if (!receivePending(t)) placeHardwareCursor(t.pc, t.cursorCol, t.cursorRow);
         return;

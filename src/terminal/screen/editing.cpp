@@ -50,8 +50,10 @@ size_t regionBytes(const ScreenState& s, uint16_t p) {
 }
 }  // namespace
 
+// Row by row: one overlapping move of 23 rows costs about twice as much.
 void scrollUp(ScreenState& s) {
-    std::memmove(s.page, s.page + kRowBytes, size_t((s.bottomRow - 1) * kRowBytes));
+    for (unsigned row = 1; row < s.bottomRow; ++row)
+        std::memcpy(s.page + (row - 1) * kRowBytes, s.page + row * kRowBytes, kRowBytes);
     copyBlankLine(s, s.bottomRow);
 }
 
