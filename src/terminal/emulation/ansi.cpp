@@ -191,19 +191,27 @@ constexpr Rendition renditions[] = {
     {27, 0x8900, 0x0700},  // reverse off
 };
 
+// Indexed by the parameter; any other value changes nothing.
+constexpr auto renditionOf = [] {
+    std::array<Rendition, 28> a{};
+    for (size_t p = 0; p < a.size(); ++p) a[p] = {int16_t(p), 0xFFFF, 0x0000};
+    for (const auto& r : renditions) a[size_t(r.parameter)] = r;
+    return a;
+}();
+
 void selectRendition(Terminal& t) {  // SGR
     int16_t n = ansiParamsUsed(t);
     if (n == 0) {
         t.currentAttribute = normalAttribute;
         return;
     }
+    uint16_t attribute = t.currentAttribute;
     for (int i = 1; i <= n; ++i) {
-        for (const auto& r : renditions) {
-            if (r.parameter != param(t, i)) continue;
-            t.currentAttribute = uint16_t((t.currentAttribute & r.keep) | r.set);
-            break;
-        }
+        auto p = uint16_t(param(t, i));
+        if (p >= renditionOf.size()) continue;
+        attribute = uint16_t((attribute & renditionOf[p].keep) | renditionOf[p].set);
     }
+    t.currentAttribute = attribute;
 }
 
 void setScrollingRegion(Terminal&) {}  // DECSTBM: accepted and ignored
@@ -272,10 +280,6 @@ void handlePrivateSequence(Terminal& t, uint8_t b) {
 }  // namespace
 
 void emulateAnsiByte(Terminal& t, uint8_t b) {
-    // Most bytes are text in the ground state.
-    if (t.parserState == 0 && groundActions[b] == GroundAction::Display && !t.printPassThrough &&
-        displayPlainChar(t, b))
-        return;
     switch (AnsiState(t.parserState)) {
     case AnsiState::Escape: handleEscape(t, b); break;
     case AnsiState::ControlSequence: handleControlSequence(t, b); break;

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "terminal/emulation/ansi_ground.h"
+#include "terminal/emulation/ansi_parameters.h"
+#include "terminal/emulation/ansi_states.h"
 #include "terminal/screen/editing.h"
 #include "terminal/screen/hardware_cursor.h"
 #include "terminal/serial/driver.h"
@@ -35,13 +37,26 @@ inline bool isGroundText(const Terminal& t, uint8_t b) {
 // Every byte but the commonest: through the interpreter of terminalType.
 void interpretByte(Terminal& t, uint8_t b);
 
-// Text in the ground state, most of what a host sends, goes straight to
-// the page here; the rest to interpretByte. Ground is ground to both
-// interpreters, so a change of type need not be looked at for text.
+// After a byte, when no further byte is waiting.
+inline void followWithHardwareCursor(Terminal& t) {
+    // One cursor update per burst: the BIOS call waits until the ring is empty.
+    if (!receivePending(t)) placeHardwareCursor(t.pc, t.cursorCol, t.cursorRow);
+}
+
+// The commonest bytes are handled here, inline: text in the ground state
+// (ground is ground to both interpreters, so a change of type need not be
+// looked at for it) and the digits of an ANSI parameter. The rest go to
+// interpretByte.
 inline void emulateByte(Terminal& t, uint8_t b) {
-    if (t.parserState == 0 && isGroundText(t, b) && !t.printPassThrough && displayPlainChar(t, b)) {
-        // One cursor update per burst: the BIOS call waits until the ring is empty.
-        if (!receivePending(t)) placeHardwareCursor(t.pc, t.cursorCol, t.cursorRow);
+    if (t.parserState == 0) {
+        if (isGroundText(t, b) && !t.printPassThrough && displayPlainChar(t, b)) {
+            followWithHardwareCursor(t);
+            return;
+        }
+    } else if (t.parserState == uint8_t(AnsiState::ControlSequence) && isAnsiDigit(b) &&
+               t.terminalType == TerminalType::Ansi && t.parserIsAnsi) {
+        collectAnsiParamChar(t, b);
+        followWithHardwareCursor(t);
         return;
     }
     interpretByte(t, b);
