@@ -50,10 +50,12 @@ size_t regionBytes(const ScreenState& s, uint16_t p) {
 }
 }  // namespace
 
-// Row by row: one overlapping move of 23 rows costs about twice as much.
+// Row by row, each copy apart from the next: faster here than one
+// overlapping move of 23 rows.
 void scrollUp(ScreenState& s) {
+    uint8_t* page = s.page;  // the copies could alias the member, not the local
     for (unsigned row = 1; row < s.bottomRow; ++row)
-        std::memcpy(s.page + (row - 1) * kRowBytes, s.page + row * kRowBytes, kRowBytes);
+        std::memcpy(page + (row - 1) * kRowBytes, page + row * kRowBytes, kRowBytes);
     copyBlankLine(s, s.bottomRow);
 }
 
