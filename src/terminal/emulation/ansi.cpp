@@ -69,13 +69,10 @@ void handleGround(Terminal& t, uint8_t b) {
 // --- Escape state ----------------------------------------------------------
 
 void handleEscape(Terminal& t, uint8_t b) {
-    setState(t, AnsiState::Ground);
-    if (b == '[') {
-        setState(t, AnsiState::ControlSequence);
-        resetAnsiParams(t);
-    } else {
+    if (b == '[')
+        beginControlSequence(t);
+    else
         drawRejected(t, 0x1B, b);
-    }
 }
 
 // --- Control sequence finals -----------------------------------------------
@@ -260,16 +257,19 @@ bool collectedParamChar(Terminal& t, uint8_t b) {
 }
 
 void handleControlSequence(Terminal& t, uint8_t b) {
+    // Finals first: most digits never get here, emulateByte takes them.
+    if (auto action = finalActions[b]) {
+        setState(t, AnsiState::Ground);  // a reply goes out from ground
+        action(t);
+        return;
+    }
     if (collectedParamChar(t, b)) return;
-    setState(t, AnsiState::Ground);
     if (b == '?') {
         setState(t, AnsiState::PrivateSequence);
         resetAnsiParams(t);
-    } else if (auto action = finalActions[b]) {
-        action(t);
-    } else {
-        drawRejected(t, 0, b);
+        return;
     }
+    drawRejected(t, 0, b);
 }
 
 // No private sequence is carried out.

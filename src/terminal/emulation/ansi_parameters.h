@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "terminal/emulation/ansi_states.h"
 #include "terminal/state/terminal.h"
 
 namespace zemu {
@@ -35,6 +36,12 @@ inline void resetAnsiParams(Terminal& t) {
     t.ansiParams[1] = 0;
     t.ansiParams[2] = 0;
     t.ansiParamText.clear();
+}
+
+// ESC [
+inline void beginControlSequence(Terminal& t) {
+    t.parserState = uint8_t(AnsiState::ControlSequence);
+    resetAnsiParams(t);
 }
 
 // A digit, "+" or "-". An optional sign and decimal digits are a number;

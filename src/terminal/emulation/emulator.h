@@ -45,19 +45,26 @@ inline void followWithHardwareCursor(Terminal& t) {
 
 // The commonest bytes are handled here, inline: text in the ground state
 // (ground is ground to both interpreters, so a change of type need not be
-// looked at for it) and the digits of an ANSI parameter. The rest go to
-// interpretByte.
+// looked at for it), and of an ANSI sequence the "[" after ESC and the
+// parameter digits. The rest go to interpretByte.
 inline void emulateByte(Terminal& t, uint8_t b) {
-    if (t.parserState == 0) {
+    uint8_t state = t.parserState;
+    if (state == 0) {
         if (isGroundText(t, b) && !t.printPassThrough && displayPlainChar(t, b)) {
             followWithHardwareCursor(t);
             return;
         }
-    } else if (t.parserState == uint8_t(AnsiState::ControlSequence) && isAnsiDigit(b) &&
-               t.terminalType == TerminalType::Ansi && t.parserIsAnsi) {
-        collectAnsiParamChar(t, b);
-        followWithHardwareCursor(t);
-        return;
+    } else if (t.terminalType == TerminalType::Ansi && t.parserIsAnsi) {
+        if (state == uint8_t(AnsiState::ControlSequence) && isAnsiDigit(b)) {
+            collectAnsiParamChar(t, b);
+            followWithHardwareCursor(t);
+            return;
+        }
+        if (state == uint8_t(AnsiState::Escape) && b == '[') {
+            beginControlSequence(t);
+            followWithHardwareCursor(t);
+            return;
+        }
     }
     interpretByte(t, b);
 }
