@@ -43,9 +43,12 @@ inline void followWithHardwareCursor(Terminal& t) {
     if (!receivePending(t)) placeHardwareCursor(t.pc, t.cursorCol, t.cursorRow);
 }
 
+// The type is ANSI and parserState is the ANSI interpreter's.
+inline bool ansiParserRuns(const Terminal& t) { return t.terminalType == TerminalType::Ansi && t.parserIsAnsi; }
+
 // The commonest bytes are handled here, inline: text in the ground state
 // (ground is ground to both interpreters, so a change of type need not be
-// looked at for it), and of an ANSI sequence the "[" after ESC and the
+// looked at for it), and of an ANSI sequence the ESC, the "[" and the
 // parameter digits. The rest go to interpretByte.
 inline void emulateByte(Terminal& t, uint8_t b) {
     uint8_t state = t.parserState;
@@ -54,7 +57,12 @@ inline void emulateByte(Terminal& t, uint8_t b) {
             followWithHardwareCursor(t);
             return;
         }
-    } else if (t.terminalType == TerminalType::Ansi && t.parserIsAnsi) {
+        if (b == 0x1B && ansiParserRuns(t) && !t.printPassThrough) {
+            t.parserState = uint8_t(AnsiState::Escape);
+            followWithHardwareCursor(t);
+            return;
+        }
+    } else if (ansiParserRuns(t)) {
         if (state == uint8_t(AnsiState::ControlSequence) && isAnsiDigit(b)) {
             collectAnsiParamChar(t, b);
             followWithHardwareCursor(t);
