@@ -5,6 +5,7 @@
 //
 //   zemu_live latency ZEMU      median and 99th percentile over 1000 keys
 //   zemu_live fullscreen ZEMU   bytes written for 1920 changed cells
+//   zemu_live frames ZEMU       how often zemu draws while 20 MB stream in
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -106,6 +107,20 @@ int hostPaint(const char* fifo) {
         writeAll(out, "P", 1);
     }
     return 0;
+}
+
+// Streams 20 MB of text lines as fast as the terminal takes them.
+int hostFlood(const char* fifo) {
+    rawStdin();
+    int out = open(fifo, O_WRONLY);
+    if (out < 0) fail("open fifo");
+    writeAll(out, "R", 1);
+    std::string block;
+    for (int i = 0; block.size() < 65536; ++i)
+        block += "line " + std::to_string(i) + " of the flood, with some words to fill it out\r\n";
+    for (size_t sent = 0; sent < (20u << 20); sent += block.size()) writeAll(1, block.data(), block.size());
+    writeAll(out, "F", 1);
+    for (;;) pause();
 }
 
 // ---- measuring end ----
@@ -225,18 +240,54 @@ int fullscreen(const char* zemu, const char* self) {
     return 0;
 }
 
+// A frame is a burst of output; bursts less than 5 ms apart are one (a
+// frame the terminal took in two reads, a few milliseconds apart).
+int frames(const char* zemu, const char* self) {
+    Session s(zemu, self, "host-flood");
+    s.waitReady();
+    std::vector<double> starts;
+    auto t0 = Clock::now();
+    double last = -1e9;
+    pollfd p[2] = {{s.master, POLLIN, 0}, {s.fifo, POLLIN, 0}};
+    bool done = false;
+    while (!done && microsSince(t0) < 60e6) {
+        if (poll(p, 2, 1000) <= 0) continue;
+        if (p[0].revents & POLLIN) {
+            char buf[65536];
+            if (read(s.master, buf, sizeof buf) > 0) {
+                double now = microsSince(t0);
+                if (now - last > 5000) starts.push_back(now);
+                last = now;
+            }
+        }
+        if (p[1].revents & POLLIN) {
+            char c;
+            if (read(s.fifo, &c, 1) == 1 && c == 'F') done = true;
+        }
+    }
+    if (starts.size() < 3) return 1;
+    std::vector<double> gaps;
+    for (size_t i = 1; i < starts.size(); ++i) gaps.push_back((starts[i] - starts[i - 1]) / 1000);
+    std::sort(gaps.begin(), gaps.end());
+    std::printf("frame_count %zu\nframe_min_ms %.1f\nframe_median_ms %.1f\n", starts.size(), gaps.front(),
+                gaps[gaps.size() / 2]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (argc == 3 && mode == "host-echo") return hostEcho(argv[2]);
     if (argc == 3 && mode == "host-paint") return hostPaint(argv[2]);
+    if (argc == 3 && mode == "host-flood") return hostFlood(argv[2]);
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) fail("readlink /proc/self/exe");
     self[n] = 0;
     if (argc == 3 && mode == "latency") return latency(argv[2], self);
     if (argc == 3 && mode == "fullscreen") return fullscreen(argv[2], self);
-    std::fprintf(stderr, "usage: zemu_live latency|fullscreen ZEMU\n");
+    if (argc == 3 && mode == "frames") return frames(argv[2], self);
+    std::fprintf(stderr, "usage: zemu_live latency|fullscreen|frames ZEMU\n");
     return 2;
 }

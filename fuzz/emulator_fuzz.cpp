@@ -33,12 +33,31 @@ public:
     size_t bytes = 0;
 };
 
+// What the screen tells of rows leaving it always lies in rows 1 to 24.
+class RowsInScreen : public ScreenRowObserver {
+public:
+    explicit RowsInScreen(const uint8_t* page) : page_(page) {}
+    void rowScrolledOff(const uint8_t* row) override {
+        require(row == page_, "a scrolled row is not row 1", row - page_);
+    }
+    void rowsErased(const uint8_t* rows, unsigned count) override {
+        require(count >= 1 && count <= 24, "rows erased", long(count));
+        require(rows >= page_ && (rows - page_) % kRowBytes == 0, "erased rows start off a row", rows - page_);
+        require(rows + count * kRowBytes <= page_ + 24 * kRowBytes, "erased rows end past row 24", rows - page_);
+    }
+
+private:
+    const uint8_t* page_;
+};
+
 struct EmulatorRig {
     test::Rig rig;
     CountingPrinter printer;
     MemoryGuard guard{rig.pc};
+    RowsInScreen rows{rig.t.page};
 
     EmulatorRig() {
+        rig.t.rowObserver = &rows;
         rig.pc.attachPrinter(1, &printer);
         rig.install();
         // Nothing the input does may make the machine wait for ever.

@@ -44,11 +44,12 @@ TEST(ConnectionSpec, WhatCannotBeOpenedSaysWhatAndWhy) {
     const std::pair<const char*, const char*> cases[] = {
         {"tcp:localhost", "tcp:localhost: the port is missing (tcp:HOST:PORT)"},
         {"telnet::23", "telnet::23: the host is missing (telnet:HOST:PORT)"},
+        {"rfc2217:ser2net-host", "rfc2217:ser2net-host: the port is missing (rfc2217:HOST:PORT)"},
         {"/nonexistent/ttyUSB9", "cannot open serial device /nonexistent/ttyUSB9: No such file or directory"},
         {"/dev/null", "/dev/null is not a serial device: Inappropriate ioctl for device"},
         {"telent:host:23",
          "cannot open serial device telent:host:23: No such file or directory (a connection is exec:COMMAND, "
-         "telnet:HOST:PORT, tcp:HOST:PORT, file:PATH or a device path)"},
+         "telnet:HOST:PORT, tcp:HOST:PORT, rfc2217:HOST:PORT, file:PATH or a device path)"},
         {"file:/nonexistent/capture", "cannot open /nonexistent/capture: No such file or directory"},
     };
     for (const auto& [spec, message] : cases) {

@@ -81,6 +81,50 @@ TEST(ModelPc, ReceiveBufferHoldsOneByteAndTheRestWaitsOnTheWire) {
     EXPECT_EQ(b.pc.inb(0x3FD) & 1, 0);
 }
 
+// A run gives what that many reads of the receive buffer (each after a
+// look at data ready) give: the same bytes, and the UART left the same,
+// with pieces, small reads from the line and the divisor latch in.
+TEST(ModelPc, ReceiveRunReadsWhatThatManyReadsWould) {
+    struct Case {
+        size_t piece, chunk, run;
+    };
+    std::string data;
+    for (int i = 0; i < 700; ++i) data += char(i * 7 + i / 13);
+    for (Case c : {Case{0, SIZE_MAX, 128}, Case{0, 5, 40}, Case{128, SIZE_MAX, 100}, Case{7, 3, 128}, Case{1, 1, 2},
+                   Case{300, 64, 255}}) {
+        SCOPED_TRACE(testing::Message() << "piece " << c.piece << " chunk " << c.chunk << " run " << c.run);
+        Bench runs, reads;
+        std::string viaRuns, viaReads;
+        for (Bench* b : {&runs, &reads}) {
+            b->line.piece = c.piece;
+            b->line.chunk = c.chunk;
+            b->line.hostSends(data);
+            b->pc.cli();  // nothing delivered: the test is the only reader
+        }
+        for (int pass = 0; pass < 2000 && viaReads.size() < data.size(); ++pass) {
+            runs.pc.int28();
+            reads.pc.int28();
+            uint8_t buf[256];
+            size_t n = runs.pc.readReceiveRun(0x3F8, buf, c.run);
+            viaRuns.append(reinterpret_cast<char*>(buf), n);
+            for (size_t k = 0; k < c.run && (reads.pc.inb(0x3FD) & 1); ++k) viaReads += char(reads.pc.inb(0x3F8));
+            ASSERT_EQ(viaRuns, viaReads);
+            ASSERT_EQ(runs.pc.inb(0x3FD), reads.pc.inb(0x3FD));
+        }
+        EXPECT_EQ(viaRuns, data);
+        // With the divisor latch switched in the receive buffer is not there.
+        runs.line.hostSends("z");
+        runs.pc.int28();
+        uint8_t one[1];
+        runs.pc.outb(0x3FB, 0x83);
+        EXPECT_EQ(runs.pc.readReceiveRun(0x3F8, one, 1), 0u);
+        // The exact model has no runs.
+        runs.pc.outb(0x3FB, 0x03);
+        runs.pc.setExactReceive(true);
+        EXPECT_EQ(runs.pc.readReceiveRun(0x3F8, one, 1), 0u);
+    }
+}
+
 struct Counter {
     Bench* bench;
     int calls = 0;

@@ -117,34 +117,44 @@ std::string drain(Rig& rig) {
 }
 
 TEST(ReceiveRing, XoffWithThe200thByteAndXonWhenEmpty) {
-    Rig rig;
-    rig.install();
-    std::string data;
-    for (int i = 0; i < 199; ++i) data += char('A' + i % 26);
-    rig.line.hostSends(data);
-    rig.settle();  // the line delivers; the interrupts fill the ring
-    // Some of the bytes are taken before the 200th arrives: it still counts.
-    std::string got;
-    for (int i = 0; i < 50; ++i) got += char(takeReceivedByte(rig.t));
-    EXPECT_EQ(rig.line.sent.find('\x13'), std::string::npos);
-    rig.line.hostSends("Z");
-    rig.settle();
-    EXPECT_EQ(rig.line.sent, "\x13");
-    got += drain(rig);
-    rig.pc.int28();
-    EXPECT_EQ(rig.line.sent, "\x13\x11");
-    EXPECT_EQ(got, data + "Z");
+    // The same with one interrupt per byte and with runs: bytes that
+    // arrive while nobody takes them come one per interrupt on both.
+    for (bool exact : {true, false}) {
+        SCOPED_TRACE(exact ? "exact" : "runs");
+        Rig rig;
+        rig.pc.setExactReceive(exact);
+        rig.install();
+        std::string data;
+        for (int i = 0; i < 199; ++i) data += char('A' + i % 26);
+        rig.line.hostSends(data);
+        rig.settle();  // the line delivers; the interrupts fill the ring
+        // Some of the bytes are taken before the 200th arrives: it still counts.
+        std::string got;
+        for (int i = 0; i < 50; ++i) got += char(takeReceivedByte(rig.t));
+        EXPECT_EQ(rig.line.sent.find('\x13'), std::string::npos);
+        rig.line.hostSends("Z");
+        rig.settle();
+        EXPECT_EQ(rig.line.sent, "\x13");
+        got += drain(rig);
+        rig.pc.int28();
+        EXPECT_EQ(rig.line.sent, "\x13\x11");
+        EXPECT_EQ(got, data + "Z");
+    }
 }
 
 TEST(ReceiveRing, ALineThatHandsOverPiecesIsReadWholeAndAskedForNoXoff) {
-    // A burst read at once: delivered as it came, the ring never runs
-    // empty and XOFF goes out; let in pieces, it empties between them.
+    // A burst read at once: delivered a byte per interrupt as it came, the
+    // ring never runs empty and XOFF goes out; let in pieces, it empties
+    // between them. In runs the ring runs empty after each.
     struct Case {
         size_t piece;
+        bool exact;
         bool xoff;
     };
-    for (Case c : {Case{0, true}, Case{128, false}}) {
+    for (Case c : {Case{0, true, true}, Case{128, true, false}, Case{0, false, false}, Case{128, false, false}}) {
+        SCOPED_TRACE(c.exact ? "exact" : "runs");
         Rig rig;
+        rig.pc.setExactReceive(c.exact);
         rig.line.piece = c.piece;
         std::string data;
         for (int i = 0; i < 20; ++i) data += "line " + std::to_string(10 + i) + std::string(40, 'x') + "\r\n";

@@ -2,6 +2,7 @@
 // other argument is handed to the program's own command line.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,8 +21,14 @@ struct Options {
     bool exitOnEof = false;
     bool readBack = false;              // row-25 and status read-back to exec: programs too
     bool noHostKeys = false;            // the host cannot program keys
+    bool reconnect = false;             // network lines and serial devices come back
+    bool exact = false;                 // one interrupt per received byte, as on the PC
     std::string keysFile;
     std::string sentFile;
+    std::string logFile;                // --log: every byte received on COM1
+    std::string textLogFile;            // --log-text: rows as they leave the screen
+    size_t scrollbackRows = 10000;      // 0: none kept
+    bool dumpScrollback = false;        // --dump=text starts with the scrollback
     std::string dump;                   // "", "text", "cells", "html", "png"
     std::string dumpFile;               // empty: standard output
     std::string shell;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -17,13 +18,17 @@
 #include "host/display/curses_display.h"
 #include "host/display/headless_display.h"
 #include "host/display/held_reports.h"
+#include "host/display/scrollback.h"
+#include "host/display/scrollback_view.h"
 #include "host/keyboard/key_decoder.h"
 #include "host/keyboard/script_keyboard.h"
 #include "host/keyboard/terminal_keyboard.h"
 #include "host/lines/connections.h"
 #include "host/lines/file_line.h"
 #include "host/lines/key_set.h"
+#include "host/lines/session_log.h"
 #include "host/options.h"
+#include "host/os/log_file.h"
 #include "host/os/posix_host.h"
 #include "host/os/program_arguments.h"
 #include "host/os/signals.h"
@@ -34,6 +39,7 @@
 #include "host/snapshot/screenshot_font.h"
 #include "host/snapshot/screenshot_html.h"
 #include "host/snapshot/screenshot_png.h"
+#include "host/snapshot/text_log.h"
 #include "host/text/one_line.h"
 #include "host/window/window_session.h"
 #include "terminal/program.h"
@@ -64,6 +70,31 @@ std::string readKeyScript(const std::string& path) {
     }
     if (in.bad()) throw std::runtime_error("cannot read key script " + path + ": " + std::strerror(errno));
     return text;
+}
+
+// The rows that leave the screen, to the scrollback and the text log.
+class RowFanOut final : public ScreenRowObserver {
+public:
+    void add(ScreenRowObserver* o) {
+        if (o) observers_.push_back(o);
+    }
+    bool empty() const { return observers_.empty(); }
+    void rowScrolledOff(const uint8_t* row) override {
+        for (ScreenRowObserver* o : observers_) o->rowScrolledOff(row);
+    }
+    void rowsErased(const uint8_t* rows, unsigned count) override {
+        for (ScreenRowObserver* o : observers_) o->rowsErased(rows, count);
+    }
+
+private:
+    std::vector<ScreenRowObserver*> observers_;
+};
+
+// The kept rows' text, oldest first, one line each.
+std::string scrollbackText(const Scrollback& rows) {
+    std::string out;
+    for (size_t i = 0; i < rows.size(); ++i) out += rowText(rows.row(i)) + "\n";
+    return out;
 }
 }  // namespace
 
@@ -109,8 +140,13 @@ int runZemu(int argc, const char* const* argv) {
         std::optional<std::string> keyScript;
         if (!o.keysFile.empty()) keyScript = readKeyScript(o.keysFile);
         SignalEvents signals;
+        // Ctrl-Alt-B, once the lines are made.
+        std::function<void()> sendLineBreak;
+        auto lineBreakKey = [&sendLineBreak] {
+            if (sendLineBreak) sendLineBreak();
+        };
         std::unique_ptr<window::WindowSession> win;
-        if (o.window) win = window::openWindowSession({o.scale});
+        if (o.window) win = window::openWindowSession({o.scale, lineBreakKey});
         std::unique_ptr<PosixHost> hostOwner = win ? win->makeHost() : std::make_unique<PosixHost>();
         PosixHost& host = *hostOwner;
         // Before the screen, so that it outlives it on every way out.
@@ -124,18 +160,30 @@ int runZemu(int argc, const char* const* argv) {
         if (interactive) {
             curses = std::make_unique<CursesDisplay>(STDIN_FILENO, STDOUT_FILENO, o.mono);
             display = curses.get();
-            reports.holdOn(*curses);
         }
-        if (win) {
-            display = &win->display();
-            reports.holdOn(*display);
+        if (win) display = &win->display();
+        // Rows are kept where they can be looked at, or dumped.
+        std::unique_ptr<Scrollback> scrollback;
+        std::unique_ptr<ScrollbackView> view;
+        if (o.scrollbackRows > 0 && (interactive || win || o.dumpScrollback))
+            scrollback = std::make_unique<Scrollback>(o.scrollbackRows);
+        if (scrollback && (interactive || win)) {
+            view = std::make_unique<ScrollbackView>(*display, *scrollback);
+            if (curses) view->onShowing = [&curses](bool showing) { curses->reportWheel(showing); };
+            display = view.get();
         }
+        if (interactive || win) reports.holdOn(*display);
         std::unique_ptr<pc::Keyboard> keyboard;
         if (keyScript) keyboard = std::make_unique<ScriptKeyboard>(*keyScript);
-        else if (curses)
-            keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
+        else if (curses) {
+            auto terminalKeys =
+                std::make_unique<TerminalKeyboard>(STDIN_FILENO, KeyDecoder(curses->keySequences(), curses->utf8()));
+            terminalKeys->onLineBreak = lineBreakKey;
+            keyboard = std::move(terminalKeys);
+        }
         else keyboard = std::make_unique<NoKeyboard>();
-        SignalKeyboard keys(win ? win->keyboard(*keyboard) : *keyboard, signals);
+        ScrollbackKeyboard viewKeys(win ? win->keyboard(*keyboard) : *keyboard, view.get());
+        SignalKeyboard keys(viewKeys, signals);
         if (curses) {
             keys.onResize = [&] { curses->resized(); };
             keys.onStop = [&] {
@@ -171,9 +219,21 @@ int runZemu(int argc, const char* const* argv) {
         options.hostKeyProgramming = !o.noHostKeys;
         for (int n = 1; n <= 4; ++n) options.startupStringOnlyFromFile[size_t(n)] = typesAtAPrompt(o.com[size_t(n)]);
         Program program(machine, options);
+        std::optional<LogFile> textLogFile;
+        std::optional<TextLog> textLog;
+        if (!o.textLogFile.empty()) {
+            textLogFile.emplace(o.textLogFile, LogFile::Start::Append, "the text log", notice);
+            textLog.emplace(*textLogFile);
+        }
+        RowFanOut rowObservers;
+        rowObservers.add(scrollback.get());
+        if (textLog) rowObservers.add(&*textLog);
+        if (!rowObservers.empty()) program.setRowObserver(&rowObservers);
         ConnectionContext connection;
         connection.notice = notice;
         connection.breakWatch = signals.breakWatch();
+        connection.reconnect = o.reconnect;
+        connection.status = [&reports](const std::string& text) { reports.status(text); };
         connection.terminalType = [&program] { return std::string(program.terminalTypeName()); };
         // One key set for every line: the key tables are the terminal's.
         const ChosenKeySet keySet = chooseKeySet(o.keySet, o.com[1]);
@@ -189,9 +249,16 @@ int runZemu(int argc, const char* const* argv) {
             }
         }
         // Only once every connection is made: a refused start leaves the record as it was.
+        std::optional<LogFile> sessionLogFile;
+        std::unique_ptr<SessionLogLine> sessionLog;
         for (int n = 1; n <= 4; ++n) {
             pc::Line* line = lines[size_t(n)].get();
             if (!line) continue;
+            if (n == 1 && !o.logFile.empty()) {
+                sessionLogFile.emplace(o.logFile, LogFile::Start::Truncate, "the session log", notice);
+                sessionLog = std::make_unique<SessionLogLine>(*line, *sessionLogFile);
+                line = sessionLog.get();
+            }
             if (n == 1 && !o.sentFile.empty()) {
                 recorder = std::make_unique<RecordingLine>(*line, o.sentFile);
                 line = recorder.get();
@@ -201,6 +268,22 @@ int runZemu(int argc, const char* const* argv) {
             // take it for typed input.
             if (o.com[size_t(n)].rfind("exec:", 0) == 0) machine.setReadBack(n, o.readBack);
         }
+        if (!o.logFile.empty() && !lines[1]) notice("COM1 has no connection, so --log records nothing");
+        sendLineBreak = [&] {
+            int port = program.currentPort();
+            std::string com = "COM" + std::to_string(port);
+            pc::Line* line = machine.uart(port) ? machine.uart(port)->line() : nullptr;
+            if (!line) return reports.status(com + " has no connection: no BREAK was sent");
+            machine.uart(port)->flush();  // what was typed before goes first
+            if (line->sendBreak()) return reports.status("BREAK sent on " + com);
+            const std::string& spec = o.com[size_t(port)];
+            const char* kind = spec.rfind("exec:", 0) == 0 ? "a program"
+                               : spec.rfind("tcp:", 0) == 0 ? "raw TCP"
+                               : spec.rfind("file:", 0) == 0 ? "a capture"
+                                                             : nullptr;
+            reports.status(kind ? com + " (" + kind + ") has no BREAK: nothing was sent"
+                                : com + ": no BREAK was sent (the line is down, or takes none)");
+        };
         if (o.userDefinitionFile) {
             std::string own = userDefinitionPath(), problem;
             if (readableUserFile(own, problem)) o.programArguments.insert(o.programArguments.begin(), own);
@@ -213,6 +296,7 @@ int runZemu(int argc, const char* const* argv) {
         host.ownProgram = ownExecutable();
         if (!host.ownProgram.empty()) machine.setFileAlias(std::string(program.programFileName()), host.ownProgramFile());
         machine.setEndWhenInputEnds(o.exitOnEof);
+        machine.setExactReceive(o.exact);
         std::array<uint8_t, pc::kPageBytes> snapshot{};
         pc::ScreenView shot;
         shot.page = snapshot.data();
@@ -228,6 +312,7 @@ int runZemu(int argc, const char* const* argv) {
             shot.cursorShape = r.cx;
         };
         int code = machine.run([&] { program.run(); });
+        sendLineBreak = nullptr;  // the machine it reaches ends before the keyboards
         if (curses) curses->end();  // the user's terminal first, then anything printed
         reports.release();
         // Ended by a break: a printer that is slow to take the rest does not hold the end.
@@ -238,7 +323,8 @@ int runZemu(int argc, const char* const* argv) {
         std::vector<std::string> failures;
         if (recorder) failures.push_back(recorder->finish());
         std::string out;
-        if (o.dump == "text") out = dumpText(snapshot.data());
+        if (o.dump == "text")
+            out = (o.dumpScrollback && scrollback ? scrollbackText(*scrollback) : "") + dumpText(snapshot.data());
         else if (o.dump == "cells") out = dumpCells(snapshot.data(), shot.cursorCol, shot.cursorRow);
         else if (o.dump == "html") out = screenshotHtml(shot);
         else if (o.dump == "png") out = screenshotPng(shot, *font);

@@ -32,7 +32,7 @@ public:
         }
     };
     enum class Wait : uint8_t {
-        Glance,       // whatever is ready now, without sleeping
+        Glance,       // a paused stream: until something wanted is ready, or a frame is due
         Idle,         // nothing is pending: until something wanted may be ready, or a signal
         Transmitter,  // a full transmitter: bounded, so that a break is seen while the host takes nothing
         Exec,         // a program runs in the exec call: briefly, so that the lines keep flowing

@@ -85,6 +85,13 @@ void Machine::pokeWord(uint16_t seg, uint16_t off, uint16_t value) {
     p[1] = uint8_t(value >> 8);
 }
 
+size_t Machine::readReceiveRun(uint16_t uartBase, uint8_t* dst, size_t max) {
+    window();
+    Uart* u = uartAt(uartBase);
+    if (exactReceive_ || !u) return 0;
+    return u->readRun(dst, max);
+}
+
 FarPtr Machine::vector(uint8_t n) {
     return FarPtr{peekWord(0, uint16_t(n * 4 + 2)), peekWord(0, uint16_t(n * 4))};
 }
@@ -154,7 +161,7 @@ bool Machine::inputFinished() {
     for (auto& u : uarts_)
         // A port whose bytes nobody takes (receive interrupt off) cannot hold
         // the end back; a port the driver holds off has bytes in its ring.
-        if (u && u->receiveInterruptOn() && (!u->receiveIdle() || !u->line()->finished())) return false;
+        if (u && u->receiveServed() && (!u->receiveIdle() || !u->line()->finished())) return false;
     return keyboard_.finished() && !keyAvailable();
 }
 
@@ -220,7 +227,7 @@ void Machine::takeInput() {
         // A byte nobody takes (the receive interrupt is off: a port the
         // driver does not serve, or a full ring while set-up runs) would
         // hold scripted keys back for good.
-        if (u->receiveInterruptOn() && !u->receiveIdle()) quiet = false;
+        if (u->receiveServed() && !u->receiveIdle()) quiet = false;
     }
     offerKeys(quiet);
 }
@@ -298,8 +305,9 @@ void Machine::waitTransmitter(Uart& u) {
     // for a Ctrl-Break all the same, which ends the wait as any other.
     keyboard_.scan();
     if (breakPending()) console_.checkBreak();
-    // A received byte is due: the program is busy taking it, not spinning.
-    if (u.irq()) return;
+    // A received byte is due, or a run is in hand: the program is busy
+    // taking it, not spinning.
+    if (u.irq() || u.heldAfterRun()) return;
     if (!events_.watches(*u.line())) return;
     EventLoop::Wants wants;
     wants.add(*u.line(), u.hasRoom() && !u.line()->receiveHeld(), true);

@@ -59,6 +59,12 @@ public:
     // A wait for a key that can never come (every input has ended) ends the
     // program instead of hanging: for replays and scripted runs.
     void setEndWhenInputEnds(bool on) { endWhenInputEnds_ = on; }
+    // The exact model delivers one received byte per interrupt. Otherwise a
+    // receive handler that asks for runs (readReceiveRun) gets many bytes
+    // at one interrupt; on by default, off for the reference it is
+    // checked against.
+    void setExactReceive(bool exact) { exactReceive_ = exact; }
+    bool receiveRuns() const { return !exactReceive_; }
     void setDriveC(std::string hostDirectory) { driveC_ = std::move(hostDirectory); }
     void setFileAlias(const std::string& dosName, const std::string& hostPath);
     // Called once when the program starts to end (before it clears anything).
@@ -93,6 +99,10 @@ public:
         if (dev >= kUartDevice) uarts_[dev - kUartDevice]->write(uint8_t(port & 7), value);
         else if (dev == kPicDevice) pic_.write(port, value);
     }
+    // Reads up to max received bytes from the UART at this address, as
+    // that many reads of its receive buffer after a look at the line status
+    // would; 0 on the exact model, where each byte has an interrupt of its own.
+    size_t readReceiveRun(uint16_t uartBase, uint8_t* dst, size_t max);
     FarPtr vector(uint8_t n);
     void setVector(uint8_t n, FarPtr p);
     using RoutineFn = void (*)(void* context);
@@ -100,9 +110,11 @@ public:
     FarPtr registerRoutine(RoutineFn fn, void* context);
     void callRoutine(FarPtr p);
     void callVector(uint8_t n);
+    // A hardware interrupt would be delivered at the next window.
+    bool interruptDue() const { return interruptFlag_ && pic_.anyDeliverable(); }
     // Delivers the hardware interrupt that is due now, if any.
     [[gnu::always_inline]] void window() {
-        if (interruptFlag_ && pic_.anyDeliverable()) deliverInterrupts();
+        if (interruptDue()) deliverInterrupts();
     }
 
     // --- BIOS ---
@@ -261,6 +273,7 @@ private:
     bool ending_ = false;
     int deliveryDepth_ = 0;
     bool endWhenInputEnds_ = false;
+    bool exactReceive_ = false;
 };
 
 }  // namespace zemu::pc

@@ -40,6 +40,12 @@ public:
     virtual void configure(const LineSettings&) {}
     virtual void setModemControl(bool /*dtr*/, bool /*rts*/) {}
     virtual uint8_t modemStatus() { return ModemCts | ModemDsr | ModemDcd; }
+    // Errors the far end reported since the last call, as LSR bits 1-4
+    // (overrun, parity, framing, break); a line of its own has none.
+    virtual uint8_t lineErrors() { return 0; }
+    // A line break (the wire held at space for a quarter second or so),
+    // which DG consoles take as "halt". false: the line has none.
+    virtual bool sendBreak() { return false; }
     // The descriptor the host's event loop watches for this line, or -1
     // when it has none.
     virtual int pollFd() const { return -1; }

@@ -1,5 +1,8 @@
 #include "pc/uart.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace zemu::pc {
 
 namespace {
@@ -83,6 +86,7 @@ void Uart::writeOther(uint8_t reg, uint8_t value) {
         } else {
             bool txWasOff = !(ier_ & IerTransmit);
             ier_ = value & 0x0F;
+            if (ier_ & IerReceive) runLeftBytes_ = false;
             if (txWasOff && (ier_ & IerTransmit) && !transmitFull()) thrInterrupt_ = true;
             updateIrq();
         }
@@ -121,8 +125,30 @@ void Uart::applyLineSettings() {
     line_->configure(s);
 }
 
+size_t Uart::readRun(uint8_t* dst, size_t max) {
+    size_t n = 0;
+    while (n < max && dataReady_ && !(lcr_ & LcrDlab)) {
+        // The receive buffer, then the bytes that arrived behind it: each
+        // read moves the next one in, the last one leaves it empty.
+        size_t behind = arrivedEnd_ - wireStart_;
+        size_t take = std::min(max - n, behind + 1);
+        dst[n] = rbr_;
+        std::memcpy(dst + n + 1, wire_.data() + wireStart_, take - 1);
+        n += take;
+        wireStart_ += take - 1;
+        if (take <= behind) {
+            rbr_ = wire_[wireStart_++];
+            break;
+        }
+        receiveBufferEmptied();  // may bring the next bytes in
+    }
+    runLeftBytes_ = dataReady_;
+    return n;
+}
+
 bool Uart::pull() {
     if (!line_) return false;
+    lineErrors_ = uint8_t(lineErrors_ | (line_->lineErrors() & 0x1E));
     size_t piece = line_->arrivalPiece();
     if (piece && pauseNext_) {
         pauseNext_ = false;

@@ -26,6 +26,11 @@ public:
         writeOther(reg, value);
     }
 
+    // Up to max received bytes, as that many reads of the receive buffer
+    // would give them (only bytes that have arrived; none while the divisor
+    // latch is switched in).
+    size_t readRun(uint8_t* dst, size_t max);
+
     // Interrupt request output, already gated by MCR OUT2.
     bool irq() const { return irq_; }
 
@@ -38,6 +43,11 @@ public:
     bool hasRoom() const { return wireEnd_ - wireStart_ < kWireCapacity / 2 || wireStart_ == wireEnd_; }
     bool receiveIdle() const { return !dataReady_ && wireStart_ == wireEnd_; }
     bool receiveInterruptOn() const { return ier_ & 0x01; }
+    // Bytes a run left behind wait while the program takes the run: it
+    // turned the receive interrupt off until then.
+    bool heldAfterRun() const { return runLeftBytes_ && dataReady_ && !(ier_ & 0x01); }
+    // Someone takes this UART's bytes: by interrupt, or after the run in hand.
+    bool receiveServed() const { return (ier_ & 0x01) || heldAfterRun(); }
     // Bytes read from the Line wait for their turn to arrive.
     bool arrivalPending() const { return arrivedEnd_ != wireEnd_; }
     bool transmitPending() const { return !tx_.empty(); }
@@ -67,11 +77,8 @@ private:
         return b;
     }
     uint8_t readLineStatus() {
-        uint8_t lsr = dataReady_ ? 0x01 : 0x00;
-        if (overrun_) {
-            lsr |= 0x02;
-            overrun_ = false;
-        }
+        uint8_t lsr = uint8_t((dataReady_ ? 0x01 : 0x00) | lineErrors_);
+        lineErrors_ = 0;  // the error bits clear when LSR is read
         if (transmitFull()) flush();
         if (!transmitFull()) lsr |= 0x20;
         if (tx_.empty()) lsr |= 0x40;
@@ -87,7 +94,7 @@ private:
     Line* line_;
     uint8_t rbr_ = 0;
     bool dataReady_ = false;
-    bool overrun_ = false;
+    uint8_t lineErrors_ = 0;  // LSR bits 1-4 the far end reported
     uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0;
     uint8_t dll_ = 12, dlm_ = 0;
     uint8_t lastMsr_ = 0;
@@ -102,6 +109,7 @@ private:
     // wireEnd_ was read from the Line ahead of its arrival.
     size_t wireStart_ = 0, arrivedEnd_ = 0, wireEnd_ = 0;
     bool pauseNext_ = false;  // a piece arrived: the next pull brings nothing
+    bool runLeftBytes_ = false;  // the last run left bytes here
     std::vector<uint8_t> tx_;    // bytes written to THR, not yet taken by the Line
 
 public:

@@ -19,6 +19,10 @@ void Program::run() { runProgram(*terminal_); }
 
 std::string_view Program::terminalTypeName() const { return zemu::terminalTypeName(terminal_->terminalType); }
 
+int Program::currentPort() const { return isComPort(terminal_->currentPort) ? terminal_->currentPort : 1; }
+
+void Program::setRowObserver(ScreenRowObserver* observer) { terminal_->rowObserver = observer; }
+
 std::string_view Program::programFileName() const { return terminal_->programFileName.view(); }
 
 }  // namespace zemu

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "terminal/state/key_codes.h"
+#include "terminal/state/screen_rows.h"
 #include "terminal/state/terminal_type.h"
 
 namespace zemu {
@@ -41,8 +42,12 @@ public:
     void run();
     // The name of the terminal type emulated now: what a telnet line offers.
     std::string_view terminalTypeName() const;
+    // The COM port (1..4) the terminal talks to the host on now.
+    int currentPort() const;
     // The DOS name of the program's own file, which the set-up save command opens.
     std::string_view programFileName() const;
+    // Told of the rows that scroll off the top or are erased whole; nullptr: nobody.
+    void setRowObserver(ScreenRowObserver* observer);
 
 private:
     std::unique_ptr<Terminal> terminal_;

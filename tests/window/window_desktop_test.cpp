@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/window/terminal_window_shell.h"
+#include "loopback_host.h"
 #include "png_image.h"
 #include "run_binary.h"
 #include "tmux_session.h"
@@ -323,6 +324,60 @@ TEST(WindowDesktop, MouseSelectionCopiesUtf8AndShiftInsAndTheMiddleButtonPasteIt
     EXPECT_EQ(waitForFileSize(sent, expected.size()), expected);
 }
 
+// Whether row r's first cells come to show text, as a drag over them
+// copies it. The keys that page are taken in turn by the program's loop,
+// so the view may still be on its way: the drag is made again until then.
+bool rowShows(XDesktop& x, unsigned long w, int row, int cells, const std::string& text) {
+    std::string copied;
+    for (int i = 0; i < 50 && copied != text; ++i) {
+        x.moveTo(w, 3, (row - 1) * 16 + 8);
+        x.button(1, true);
+        x.moveTo(w, 40, (row - 1) * 16 + 9);
+        x.moveTo(w, (cells - 1) * 8 + 4, (row - 1) * 16 + 8);
+        x.button(1, false);
+        usleep(100000);
+        copied = x.selectionText("CLIPBOARD");
+    }
+    EXPECT_EQ(copied, text) << "row " << row;
+    return copied == text;
+}
+
+TEST(WindowDesktop, TheWheelAndCtrlAltPgUpPageThroughTheScrollback) {
+    NEED_DESKTOP(x);
+    std::string lines;
+    for (int i = 1; i <= 60; ++i) lines += "line " + std::to_string(i) + "\n";
+    const std::string cap = tempFile("scroll.cap", steadyStream(lines));
+    const std::string sent = tempFile("scroll.sent", "");
+    BackgroundZemu zemu(x.name(), {"--window", "--scale=1", "--no-user-config", "--com1=file:" + cap, "--sent=" + sent},
+                        windowTestEnvironment());
+    const unsigned long w = x.findWindow();
+    ASSERT_NE(w, 0u) << zemu.errors();
+    ASSERT_TRUE(waitShowing(x, w, dumpOf(cap), 1));
+    x.focus(w);
+    EXPECT_TRUE(rowShows(x, w, 1, 10, "line 38"));
+    // 37 rows scrolled off; two turns of the wheel, three rows each.
+    x.moveTo(w, 300, 200);
+    for (int i = 0; i < 2; ++i) {
+        x.button(4, true);
+        x.button(4, false);
+    }
+    EXPECT_TRUE(rowShows(x, w, 1, 10, "line 32"));
+    x.key({XK_Control_L, XK_Alt_L}, XK_Page_Up);
+    EXPECT_TRUE(rowShows(x, w, 1, 10, "line 8"));
+    EXPECT_TRUE(rowShows(x, w, 25, 18, " SCROLLBACK -30/37"));
+    x.moveTo(w, 300, 200);
+    x.button(5, true);
+    x.button(5, false);
+    EXPECT_TRUE(rowShows(x, w, 1, 10, "line 11"));
+    // Another key goes back to the live screen, and to the host; the page
+    // keys and the wheel never reached it.
+    const std::string before = readFile(sent);
+    EXPECT_EQ(before.find_first_not_of(",\x11\x13"), std::string::npos) << "only the start-up string and flow control";
+    x.key({}, XK_x);
+    EXPECT_EQ(waitForFileSize(sent, before.size() + 1), before + "x");
+    EXPECT_TRUE(rowShows(x, w, 1, 10, "line 38"));
+}
+
 TEST(WindowDesktop, ShellEscapeRunsInATerminalWindowAndTheScreenComesBack) {
     NEED_DESKTOP(x);
     char tmpl[] = "/tmp/zemu-shell-XXXXXX";
@@ -356,6 +411,27 @@ TEST(WindowDesktop, ShellEscapeRunsInATerminalWindowAndTheScreenComesBack) {
     EXPECT_EQ(zemu.waitForExit(), 255);
     for (const char* f : {"x-terminal-emulator", "args", "ran", "go"}) unlink((dir + "/" + f).c_str());
     rmdir(dir.c_str());
+}
+
+TEST(WindowDesktop, CtrlAltBSendsABreakToTheTelnetHost) {
+    NEED_DESKTOP(x);
+    const std::string got = tempFile("break-seen", "");
+    LoopbackHost host([&](int fd) {
+        std::string in;
+        const std::string brk = "\xFF\xF3";  // IAC BREAK
+        for (int i = 0; i < 200 && in.find(brk) == std::string::npos; ++i) in += receiveFor(fd, 100);
+        if (in.find(brk) != std::string::npos) std::ofstream(got) << "break";
+        receiveFor(fd, 20000);
+    });
+    BackgroundZemu zemu(x.name(), {"--window", "--scale=1", "--com1=telnet:" + host.address()},
+                        windowTestEnvironment());
+    const unsigned long w = x.findWindow();
+    ASSERT_NE(w, 0u) << zemu.errors();
+    x.focus(w);
+    x.key({XK_Control_L, XK_Alt_L}, XK_b);
+    EXPECT_EQ(waitForFileSize(got, 5), "break");
+    x.key({XK_Control_L, XK_Alt_L}, XK_c);
+    EXPECT_EQ(zemu.waitForExit(), 255);
 }
 
 TEST(WindowDesktop, ShellEscapeOpensTheDesktopsTerminalProgram) {

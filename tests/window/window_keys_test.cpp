@@ -88,6 +88,7 @@ std::vector<Row> rows() {
         {"right Alt is Alt", press(SDL_SCANCODE_B, KMOD_RALT, 'b'), {ex(AltLetter['B' - 'A'])}},
         // The host-level keys.
         {"Ctrl-Alt-C breaks", press(SDL_SCANCODE_C, C | A, 'c'), {kBreak}},
+        {"Ctrl-Alt-B sends a line break", press(SDL_SCANCODE_B, C | A, 'b'), {{KeyAction::Kind::LineBreak, {}}}},
         {"Ctrl-Alt-Z is the shell escape", press(SDL_SCANCODE_Z, C | A, 'z'), {chr(255)}},
         {"Ctrl-Alt-X counts as Alt-X", press(SDL_SCANCODE_X, C | A, 'x'), {ex(AltLetter['X' - 'A'])}},
         {"Ctrl-Break", press(SDL_SCANCODE_PAUSE, C), {kBreak}},

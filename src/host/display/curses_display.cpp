@@ -128,6 +128,8 @@ CursesDisplay::CursesDisplay(int inFd, int outFd, bool forceMonochrome) : inFd_(
     keys_ = std::move(d.keys);
     cursorStyle_ = d.cursorStyle;
     cursorReset_ = d.cursorReset;
+    mouseOn_ = d.mouseOn;
+    mouseOff_ = d.mouseOff;
     haveOriginal_ = tcgetattr(inFd_, &original_) == 0;
     shown_.fill(kStale);
 }
@@ -164,6 +166,7 @@ void CursesDisplay::start() {
     if (char* s0 = tigetstr("sgr0"); s0 && s0 != reinterpret_cast<char*>(-1)) reset += s0;
     if (char* s1 = tigetstr("cnorm"); s1 && s1 != reinterpret_cast<char*>(-1)) reset += s1;
     reset += cursorReset_;
+    reset += mouseOff_;
     if (char* s2 = tigetstr("rmcup"); s2 && s2 != reinterpret_cast<char*>(-1)) reset += s2;
     if (haveOriginal_) armTerminalRescue(outFd_, original_, reset);
 }
@@ -281,6 +284,17 @@ void CursesDisplay::sendCursorStyle(int style) {
     cursorStyleSent_ = style;
 }
 
+void CursesDisplay::sendWheel(bool on) {
+    if (on == wheelSent_ || mouseOn_.empty()) return;
+    writeAll(outFd_, on ? mouseOn_ : mouseOff_);
+    wheelSent_ = on;
+}
+
+void CursesDisplay::reportWheel(bool on) {
+    wheelWanted_ = on;
+    if (active_) sendWheel(on);
+}
+
 void CursesDisplay::placeCursor(const pc::ScreenView& v, int rows) {
     CursorLook look = cursorLook(v.cursorShape, v.monochrome);
     bool hidden = look == CursorLook::Hidden || v.cursorRow >= rows || v.cursorCol >= kColumns;
@@ -352,6 +366,7 @@ void CursesDisplay::leaveFullScreen() {
     if (!active_) return;
     if (cursorStyleSent_ >= 0) writeAll(outFd_, cursorReset_);
     cursorStyleSent_ = -1;
+    sendWheel(false);
     cursorVisibility_ = -1;
     endwin();
     active_ = false;
@@ -414,6 +429,7 @@ void CursesDisplay::resized() {
     tooSmallShown_ = false;
     cursorVisibility_ = -1;
     cursorStyleSent_ = -1;
+    sendWheel(wheelWanted_);
     if (haveView_) render(last_);
 }
 

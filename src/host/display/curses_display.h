@@ -44,6 +44,11 @@ public:
     void resume() override;
     void notice(const std::string& text) override;
 
+    // The terminal's mouse reports, on only while the scrollback is shown:
+    // they take the terminal's own selection away, and the wheel is all
+    // zemu wants of them.
+    void reportWheel(bool on);
+
     // The window changed size (SIGWINCH).
     void resized();
     // Around a stop of the whole process (SIGTSTP, SIGCONT).
@@ -66,6 +71,7 @@ private:
     void placeCursor(const pc::ScreenView& view, int visibleRows);
     int visibleRows() const;
     void sendCursorStyle(int style);
+    void sendWheel(bool on);
     void leaveFullScreen();
     void writePageText(const uint8_t* page);
 
@@ -81,6 +87,9 @@ private:
     std::vector<KeyDecoder::Sequence> keys_;
     std::string cursorStyle_;  // Ss: set the cursor style, empty when absent
     std::string cursorReset_;  // Se
+    std::string mouseOn_, mouseOff_;
+    bool wheelWanted_ = false;  // asked for
+    bool wheelSent_ = false;    // the terminal reports now
     void* screen_ = nullptr;   // SCREEN*, once started
     bool active_ = false;      // in full-screen mode now
     bool ended_ = false;

@@ -58,6 +58,15 @@ void HeldReports::notice(const std::string& text) {
     hold(line);
 }
 
+void HeldReports::status(const std::string& text) {
+    if (!display_) {
+        std::string line = "zemu: " + oneLine(text) + "\n";
+        writeAll(fd_, line.data(), line.size());
+        return;
+    }
+    display_->notice(text);
+}
+
 bool HeldReports::standardError(const uint8_t* data, size_t n) {
     const char* bytes = reinterpret_cast<const char*>(data);
     if (!display_) return writeAll(fd_, bytes, n);

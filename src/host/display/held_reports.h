@@ -27,6 +27,9 @@ public:
 
     // A message of the binding ("the connection to HOST was lost").
     void notice(const std::string& text);
+    // A passing state ("reconnecting in 4 s", "BREAK sent"): shown on row
+    // 25 like a notice, not kept for the end.
+    void status(const std::string& text);
     // Bytes the program writes to its standard error handle; false when
     // they could not be written.
     bool standardError(const uint8_t* data, size_t n);

@@ -53,6 +53,15 @@ UserTerminal readUserTerminal(int fd) {
     }
     d.cursorStyle = capability("Ss");
     d.cursorReset = capability("Se");
+    if (std::string xm = capability("XM"); !xm.empty()) {
+        if (const char* on = tiparm(xm.c_str(), 1)) d.mouseOn = on;
+        if (const char* off = tiparm(xm.c_str(), 0)) d.mouseOff = off;
+    } else if (!capability("kmous").empty()) {
+        // Button presses (the wheel among them) in the SGR form, which the
+        // key decoder reads and which no byte of the report can be taken for.
+        d.mouseOn = "\033[?1000h\033[?1006h";
+        d.mouseOff = "\033[?1006l\033[?1000l";
+    }
     if (cur_term) del_curterm(cur_term);
     return d;
 }

@@ -50,6 +50,10 @@ constexpr EditKey kEditKeys[] = {
 };
 
 DecodedKey editKey(Pad p, Modifiers m, size_t len) {
+    // Ctrl-Alt-PgUp and Ctrl-Alt-PgDn page through the scrollback, which
+    // Shift-PgUp cannot: most terminals keep that for themselves.
+    if (m.alt && m.ctrl && (p == PgUp || p == PgDn))
+        return extended(p == PgUp ? view::OlderPage : view::NewerPage, len);
     const EditKey& k = kEditKeys[p];
     return extended(m.alt ? k.alt : m.ctrl ? k.ctrl : k.plain, len);
 }
@@ -138,6 +142,7 @@ std::optional<DecodedKey> altKey(uint8_t b, size_t len) {
     case 0x0D: return extended(ext::AltEnter, len);
     case 0x09: return extended(ext::AltTab, len);
     case kBreakControl: return DecodedKey{KeyEvent::Break, {}, len};
+    case kLineBreakControl: return DecodedKey{KeyEvent::LineBreak, {}, len};
     case kShellControl: return character(kShellEscapeKey, len);
     default: return std::nullopt;
     }
@@ -178,9 +183,33 @@ DecodedKey utf8Character(const uint8_t* b, size_t n, bool final) {
     return unicodeCharacter(c, need + 1);
 }
 
+// A mouse report, ESC [ < button ; column ; row M (or m): only the wheel
+// counts (buttons 64 and 65, with any modifier bits); zemu asks for reports
+// only while the scrollback is shown.
+DecodedKey mouseReport(const uint8_t* b, size_t n, bool final) {
+    int button = 0;
+    bool first = true;  // only the first number is the button
+    size_t i = 3;
+    for (; i < n && ((b[i] >= '0' && b[i] <= '9') || b[i] == ';'); ++i) {
+        if (b[i] == ';') first = false;
+        else if (first) button = std::min(button * 10 + (b[i] - '0'), 9999);
+    }
+    if (i == n) return final || n > kLongestSequence ? ignored(n) : incomplete();
+    int wheel = button & ~(4 | 8 | 16);  // without Shift, Meta and Ctrl
+    if (b[i] == 'M' && wheel == 64) return extended(view::OlderLines, i + 1);
+    if (b[i] == 'M' && wheel == 65) return extended(view::NewerLines, i + 1);
+    return ignored(i + 1);
+}
+
 // ESC [ ... : parameters, intermediates, a final byte.
 DecodedKey controlSequence(const uint8_t* b, size_t n, bool final) {
     size_t i = 2;
+    if (i < n && b[i] == '<') return mouseReport(b, n, final);
+    if (i < n && b[i] == 'M') {  // the older mouse report: ESC [ M, then button, column, row as bytes + 32
+        if (n < 6) return final ? ignored(n) : incomplete();
+        int wheel = (b[3] - 32) & ~(4 | 8 | 16);
+        return wheel == 64 ? extended(view::OlderLines, 6) : wheel == 65 ? extended(view::NewerLines, 6) : ignored(6);
+    }
     if (i < n && b[i] == '[') {  // Linux console F1..F5: ESC [ [ A..E
         if (i + 1 >= n) return final ? ignored(n) : incomplete();
         uint8_t c = b[i + 1];

@@ -15,6 +15,7 @@ namespace zemu::host {
 enum class KeyEvent : uint8_t {
     Key,         // key holds a PC key code
     Break,       // the key chosen for Ctrl-Break
+    LineBreak,   // the key that sends a BREAK on the line
     Ignored,     // a sequence with no PC key (a focus report, an unknown key, ...)
     Incomplete,  // the bytes may still grow into a longer sequence
 };
@@ -27,10 +28,12 @@ struct DecodedKey {
 };
 
 // Ctrl-Break is Ctrl-Alt-C (ESC 03h); the program's shell escape key
-// (kShellEscapeKey) is Ctrl-Alt-Z (ESC 1Ah). Ctrl-C and Ctrl-Z alone belong
-// to the host.
+// (kShellEscapeKey) is Ctrl-Alt-Z (ESC 1Ah); a line break is sent with
+// Ctrl-Alt-B (ESC 02h), which the PC would report as Alt-B, a key Alt-B
+// still gives. Ctrl-C, Ctrl-Z and Ctrl-B alone belong to the host.
 inline constexpr uint8_t kBreakControl = 0x03;
 inline constexpr uint8_t kShellControl = 0x1A;
+inline constexpr uint8_t kLineBreakControl = 0x02;
 
 // How long a lone Esc (or a partial sequence) waits for the rest.
 inline constexpr int kEscapeDelayMs = 40;

@@ -27,6 +27,8 @@ constexpr NamedKey kNamed[] = {
     {"Alt-PgUp", 0, ext::AltPgUp},     {"Alt-PgDn", 0, ext::AltPgDn},     {"Alt-Ins", 0, ext::AltIns},
     {"Alt-Del", 0, ext::AltDel},       {"Alt-Tab", 0, ext::AltTab},       {"Alt-Backspace", 0, ext::AltBackspace},
     {"Alt-Enter", 0, ext::AltEnter},   {"Ctrl-Space", 0, ext::CtrlAt},
+    {"Ctrl-Alt-PgUp", 0, view::OlderPage}, {"Ctrl-Alt-PgDn", 0, view::NewerPage},
+    {"WheelUp", 0, view::OlderLines},      {"WheelDown", 0, view::NewerLines},
 };
 
 std::optional<int> number(std::string_view s) {

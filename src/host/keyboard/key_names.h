@@ -41,4 +41,12 @@ inline constexpr uint8_t AltLetter[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 }  // namespace ext
 
+// Codes no PC key gives, which the key decoders give for the keys that page
+// through the scrollback (Ctrl-Alt-PgUp and Ctrl-Alt-PgDn, the wheel). The
+// scrollback view takes them before the machine sees any key.
+namespace view {
+inline constexpr uint8_t OlderPage = 0xF0, NewerPage = 0xF1, OlderLines = 0xF2, NewerLines = 0xF3;
+inline constexpr bool isViewKey(const pc::KeyCode& k) { return k.ch == 0 && k.ext >= OlderPage && k.ext <= NewerLines; }
+}  // namespace view
+
 }  // namespace zemu::host

@@ -74,6 +74,7 @@ void TerminalKeyboard::decodeBuffered() {
         armTimer(false);
         if (d.event == KeyEvent::Key) keys_.push_back(d.key);
         else if (d.event == KeyEvent::Break) break_ = true;
+        else if (d.event == KeyEvent::LineBreak && onLineBreak) onLineBreak();
     }
     bytes_.erase(bytes_.begin(), bytes_.begin() + long(pos));
     if (bytes_.empty()) armTimer(false);

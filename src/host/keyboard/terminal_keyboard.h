@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "host/keyboard/key_decoder.h"
@@ -29,6 +30,8 @@ public:
     int pollFd() const override { return keys_.size() < kHeldKeys ? epoll_ : -1; }
     // The terminal went away (end of input, hang-up).
     bool closed() const { return closed_; }
+    // Called when the line-break key is typed.
+    std::function<void()> onLineBreak;
 
     // Keys decoded ahead of the program (scan) before reading stops.
     static constexpr size_t kHeldKeys = 256;

@@ -5,6 +5,7 @@
 
 #include "host/lines/file_line.h"
 #include "host/lines/pty_line.h"
+#include "host/lines/reconnecting_line.h"
 #include "host/lines/serial_device_line.h"
 #include "host/lines/session_environment.h"
 #include "host/lines/tcp_line.h"
@@ -83,26 +84,45 @@ std::unique_ptr<pc::Line> makeConnection(const std::string& spec, const Connecti
     std::string rest;
     if (startsWith(spec, "file:", rest)) return std::make_unique<FileLine>(rest);
     if (startsWith(spec, "exec:", rest)) return std::make_unique<PtyLine>(programFor(rest, c), c.notice);
-    if (startsWith(spec, "telnet:", rest)) {
-        HostPort hp = parseHostPort(rest, "23", "telnet");
-        int fd = connectTcp(hp.host, hp.port, c.breakWatch);
-        auto types = [type = c.terminalType, keys = c.keySet] {
-            return telnetTerminalTypes(type ? type() : "D460", keys);
-        };
-        return std::make_unique<TelnetLine>(fd, hp.host + ":" + hp.port, c.notice, types);
-    }
-    if (startsWith(spec, "tcp:", rest)) {
-        HostPort hp = parseHostPort(rest, "", "tcp");
-        return std::make_unique<TcpLine>(connectTcp(hp.host, hp.port, c.breakWatch), hp.host + ":" + hp.port, c.notice);
-    }
+    // A socket connection, made again with the same addresses when it closes
+    // and --reconnect asks for it.
+    auto network = [&](const std::string& kind, const std::string& defaultPort,
+                       std::function<std::unique_ptr<pc::Line>(int, const std::string&)> make) -> std::unique_ptr<pc::Line> {
+        HostPort hp = parseHostPort(rest, defaultPort, kind);
+        std::string peer = hp.host + ":" + hp.port;
+        std::vector<TcpAddress> addresses = resolveTcp(hp.host, hp.port);
+        auto line = make(connectTcp(addresses, peer, c.breakWatch), peer);
+        if (!c.reconnect) return line;
+        return std::make_unique<ReconnectingLine>(
+            std::move(line), redialSocket(std::move(addresses), [make, peer](int fd) { return make(fd, peer); }), spec,
+            c.notice, c.status);
+    };
+    auto types = [type = c.terminalType, keys = c.keySet] { return telnetTerminalTypes(type ? type() : "D460", keys); };
+    if (startsWith(spec, "telnet:", rest))
+        return network("telnet", "23", [c, types](int fd, const std::string& peer) {
+            return std::make_unique<TelnetLine>(fd, peer, c.notice, types);
+        });
+    if (startsWith(spec, "rfc2217:", rest))
+        return network("rfc2217", "", [c, types](int fd, const std::string& peer) {
+            return std::make_unique<TelnetLine>(fd, peer, c.notice, types, true);
+        });
+    if (startsWith(spec, "tcp:", rest))
+        return network("tcp", "", [c](int fd, const std::string& peer) {
+            return std::make_unique<TcpLine>(fd, peer, c.notice);
+        });
     if (spec.empty()) throw std::runtime_error("a connection is missing");
     try {
-        return std::make_unique<SerialDeviceLine>(spec, c.notice);
+        auto device = std::make_unique<SerialDeviceLine>(spec, c.notice);
+        if (!c.reconnect) return device;
+        return std::make_unique<ReconnectingLine>(
+            std::move(device),
+            redialOpen([spec, notice = c.notice] { return std::make_unique<SerialDeviceLine>(spec, notice); }), spec,
+            c.notice, c.status);
     } catch (const std::runtime_error& e) {
         if (spec.find('/') != std::string::npos) throw;
         // Not a path: more likely a mistyped kind of connection.
         throw std::runtime_error(std::string(e.what()) +
-                                 " (a connection is exec:COMMAND, telnet:HOST:PORT, tcp:HOST:PORT, file:PATH or a device path)");
+                                 " (a connection is exec:COMMAND, telnet:HOST:PORT, tcp:HOST:PORT, rfc2217:HOST:PORT, file:PATH or a device path)");
     }
 }
 

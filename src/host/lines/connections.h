@@ -3,6 +3,7 @@
 //   exec:COMMAND       COMMAND on a pseudo-terminal (empty: the user's shell)
 //   telnet:HOST:PORT   a telnet connection (PORT defaults to 23)
 //   tcp:HOST:PORT      a raw TCP connection
+//   rfc2217:HOST:PORT  a remote serial port (telnet with the COM-PORT-OPTION)
 //   anything else      a serial device
 #pragma once
 #include <functional>
@@ -31,6 +32,10 @@ struct ConnectionContext {
     std::string shell;
     // A break signal while connecting ends the start (throws Interrupted).
     BreakWatch breakWatch;
+    // Network connections and serial devices come back when they go away.
+    bool reconnect = false;
+    // A message shown on row 25 and not kept (how reconnecting goes).
+    std::function<void(const std::string&)> status;
 };
 
 // Throws std::runtime_error with a message fit for the user.
@@ -38,7 +43,8 @@ std::unique_ptr<pc::Line> makeConnection(const std::string& spec, const Connecti
 
 // A program or a network peer (exec:, telnet:, tcp:): its host reads what
 // the terminal sends first as typed at a prompt, where a stray start-up
-// "," makes the first command fail. Serial lines keep the default.
+// "," makes the first command fail. Serial lines, remote ones (rfc2217:)
+// too, keep the default.
 bool typesAtAPrompt(const std::string& spec);
 
 // HOST:PORT (or [HOST]:PORT); PORT may be left out when defaultPort is given.

@@ -31,7 +31,7 @@ size_t FileLine::receive(uint8_t* buf, size_t cap) {
     }
 }
 
-RecordingLine::RecordingLine(pc::Line& inner, const std::string& path) : inner_(inner), path_(path) {
+RecordingLine::RecordingLine(pc::Line& inner, const std::string& path) : ForwardingLine(inner), path_(path) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 
+#include "host/lines/forwarding_line.h"
 #include "pc/peripherals.h"
 
 namespace zemu::host {
@@ -24,30 +25,17 @@ private:
 // Records what the terminal sends on a line into a file, then passes it on.
 // A record that cannot be written stops at the first failure, which
 // finish() reports.
-class RecordingLine : public pc::Line {
+class RecordingLine : public ForwardingLine {
 public:
     RecordingLine(pc::Line& inner, const std::string& path);
     ~RecordingLine() override;
     // Closes the record; empty when all of it was written, else why not.
     std::string finish();
-    size_t receive(uint8_t* buf, size_t cap) override { return inner_.receive(buf, cap); }
     size_t transmit(const uint8_t* buf, size_t n) override;
-    void configure(const pc::LineSettings& s) override { inner_.configure(s); }
-    void setModemControl(bool dtr, bool rts) override { inner_.setModemControl(dtr, rts); }
-    uint8_t modemStatus() override { return inner_.modemStatus(); }
-    int pollFd() const override { return inner_.pollFd(); }
-    bool outputPending() const override { return inner_.outputPending(); }
-    bool finished() const override { return inner_.finished(); }
-    size_t arrivalPiece() const override { return inner_.arrivalPiece(); }
-    std::string closedReason() const override { return inner_.closedReason(); }
-    bool takesReply(const uint8_t* bytes, size_t n, bool atOnce) override { return inner_.takesReply(bytes, n, atOnce); }
-    bool pacesByReading() const override { return inner_.pacesByReading(); }
-    bool receiveHeld() const override { return inner_.receiveHeld(); }
 
 private:
     void fail(int err);
 
-    pc::Line& inner_;
     std::string path_;
     int fd_ = -1;
     std::string failure_;

@@ -164,6 +164,11 @@ void SerialDeviceLine::setModemControl(bool dtr, bool rts) {
     if (off) ioctl(fd_, TIOCMBIC, &off);
 }
 
+bool SerialDeviceLine::sendBreak() {
+    // The driver lets what was sent before it leave first.
+    return !gone_ && tcsendbreak(fd_, 0) == 0;
+}
+
 uint8_t SerialDeviceLine::modemStatus() {
     if (gone_) return 0;
     int bits = 0;

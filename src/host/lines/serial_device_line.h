@@ -32,6 +32,7 @@ public:
     void configure(const pc::LineSettings& s) override;
     void setModemControl(bool dtr, bool rts) override;
     uint8_t modemStatus() override;
+    bool sendBreak() override;
     int pollFd() const override { return gone_ ? -1 : fd_; }
     bool finished() const override { return gone_; }
     size_t arrivalPiece() const override { return kArrivalPiece; }

@@ -21,57 +21,114 @@ long long nowMs() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
-
-// Returns 0 once connected, else the errno of the failure (EINTR: a break).
-int connectOne(int fd, const addrinfo* a, long long deadline, const BreakWatch& watch) {
-    if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) return 0;
-    if (errno != EINPROGRESS) return errno;
-    for (;;) {
-        long long left = deadline - nowMs();
-        if (left <= 0) return ETIMEDOUT;
-        pollfd p[2] = {{fd, POLLOUT, 0}, {watch.fd, POLLIN, 0}};
-        int r = ::poll(p, watch.fd >= 0 ? 2 : 1, int(left));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return errno;
-        if (r == 0) return ETIMEDOUT;
-        if ((p[1].revents & POLLIN) && watch.fired()) return EINTR;
-        if (!p[0].revents) continue;
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) < 0) return errno;
-        return err;
-    }
-}
 }  // namespace
 
-int connectTcp(const std::string& host, const std::string& port, const BreakWatch& watch, int timeoutMs) {
+std::vector<TcpAddress> resolveTcp(const std::string& host, const std::string& port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (int e = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); e != 0)
         throw std::runtime_error("cannot find " + host + ":" + port + ": " + gai_strerror(e));
-    long long deadline = nowMs() + timeoutMs;
-    int err = ECONNREFUSED;
-    int fd = -1;
-    for (const addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-        int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (s < 0) {
-            err = errno;
-            continue;
-        }
-        err = connectOne(s, a, deadline, watch);
-        if (err == 0) fd = s;
-        else ::close(s);
-        if (err == EINTR) break;
+    std::vector<TcpAddress> out;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+        TcpAddress t;
+        t.family = a->ai_family;
+        t.socketType = a->ai_socktype;
+        t.protocol = a->ai_protocol;
+        std::memcpy(&t.address, a->ai_addr, a->ai_addrlen);
+        t.length = a->ai_addrlen;
+        out.push_back(t);
     }
     freeaddrinfo(found);
-    if (err == EINTR) throw Interrupted("interrupted while connecting to " + host + ":" + port);
-    if (fd < 0) throw std::runtime_error("cannot connect to " + host + ":" + port + ": " + std::strerror(err));
+    return out;
+}
+
+TcpDialing::TcpDialing(std::vector<TcpAddress> addresses) : addresses_(std::move(addresses)) { next(); }
+
+TcpDialing::~TcpDialing() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TcpDialing::next() {
+    while (tried_ < addresses_.size()) {
+        const TcpAddress& a = addresses_[tried_++];
+        int s = ::socket(a.family, a.socketType | SOCK_NONBLOCK | SOCK_CLOEXEC, a.protocol);
+        if (s < 0) {
+            error_ = errno;
+            continue;
+        }
+        if (::connect(s, reinterpret_cast<const sockaddr*>(&a.address), a.length) == 0 || errno == EINPROGRESS) {
+            fd_ = s;  // step() tells which, once it is writable
+            return;
+        }
+        error_ = errno;
+        ::close(s);
+    }
+}
+
+int TcpDialing::step() {
+    if (fd_ < 0) return -1;
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) < 0) err = errno;
+    if (err == 0) {
+        // Writable and no error: connected, unless still in progress.
+        sockaddr_storage peer{};
+        socklen_t plen = sizeof peer;
+        if (getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &plen) != 0) {
+            if (errno == ENOTCONN) return -1;  // not ready after all
+            err = errno;
+        }
+    }
+    if (err == 0) {
+        int s = fd_;
+        fd_ = -1;
+        setStreamOptions(s);
+        return s;
+    }
+    error_ = err;
+    ::close(fd_);
+    fd_ = -1;
+    next();
+    return -1;
+}
+
+void setStreamOptions(int fd) {
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // keys go out as typed
     setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);  // notice a peer that vanished
-    return fd;
+}
+
+int connectTcp(const std::string& host, const std::string& port, const BreakWatch& watch, int timeoutMs) {
+    return connectTcp(resolveTcp(host, port), host + ":" + port, watch, timeoutMs);
+}
+
+int connectTcp(std::vector<TcpAddress> addresses, const std::string& name, const BreakWatch& watch, int timeoutMs) {
+    TcpDialing dialing(std::move(addresses));
+    long long deadline = nowMs() + timeoutMs;
+    int err = 0;
+    while (dialing.fd() >= 0) {
+        long long left = deadline - nowMs();
+        if (left <= 0) {
+            err = ETIMEDOUT;
+            break;
+        }
+        pollfd p[2] = {{dialing.fd(), POLLOUT, 0}, {watch.fd, POLLIN, 0}};
+        int r = ::poll(p, watch.fd >= 0 ? 2 : 1, int(left));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            err = errno;
+            break;
+        }
+        if ((p[1].revents & POLLIN) && watch.fired())
+            throw Interrupted("interrupted while connecting to " + name);
+        if (!p[0].revents) continue;
+        if (int fd = dialing.step(); fd >= 0) return fd;
+    }
+    if (!err) err = dialing.error();
+    throw std::runtime_error("cannot connect to " + name + ": " + std::strerror(err));
 }
 
 SocketPump::~SocketPump() {

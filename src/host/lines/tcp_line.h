@@ -1,7 +1,11 @@
 // A raw TCP connection as a line, and the connecting shared with telnet.
 #pragma once
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/lines/read_pacing.h"
 #include "host/os/signals.h"
@@ -9,10 +13,48 @@
 
 namespace zemu::host {
 
+// One address a host name stands for.
+struct TcpAddress {
+    int family = 0, socketType = 0, protocol = 0;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+};
+// Throws std::runtime_error with a message fit for the user.
+std::vector<TcpAddress> resolveTcp(const std::string& host, const std::string& port);
+
+// A connection being made without blocking, each address in turn.
+class TcpDialing {
+public:
+    explicit TcpDialing(std::vector<TcpAddress> addresses);
+    ~TcpDialing();
+    TcpDialing(const TcpDialing&) = delete;
+    TcpDialing& operator=(const TcpDialing&) = delete;
+    // The socket to wait on until it is writable; -1 once dialing is over.
+    int fd() const { return fd_; }
+    // Moves on once fd() is ready: the connected socket (the caller's from
+    // now), else -1: still dialing (fd() is the next to wait on), or
+    // failed with error().
+    int step();
+    int error() const { return error_; }
+
+private:
+    void next();
+    std::vector<TcpAddress> addresses_;
+    size_t tried_ = 0;
+    int fd_ = -1;
+    int error_ = ECONNREFUSED;
+};
+
+// Keys go out as typed, and a peer that vanished is noticed.
+void setStreamOptions(int fd);
+
 // A connected, non-blocking stream socket. Waits at most timeoutMs for the
 // connection; throws std::runtime_error with a message fit for the user,
 // Interrupted when a break signal comes first.
 int connectTcp(const std::string& host, const std::string& port, const BreakWatch& watch = {},
+               int timeoutMs = 10000);
+// The same with addresses resolved before; name is HOST:PORT for messages.
+int connectTcp(std::vector<TcpAddress> addresses, const std::string& name, const BreakWatch& watch = {},
                int timeoutMs = 10000);
 
 // The byte pump of a stream socket: non-blocking reads and writes, the

@@ -6,7 +6,7 @@
 namespace zemu::host {
 
 namespace {
-constexpr uint64_t kFrameMs = 16;
+constexpr uint64_t kFrameUs = 16000;
 // A full transmitter is waited for in steps, so that a break is seen
 // while the host takes nothing.
 constexpr int kTransmitterWaitMs = 100;
@@ -16,10 +16,11 @@ constexpr int kExecWaitMs = 20;
 // (the signal pipe alone would let it).
 constexpr int kUnwatchedWaitMs = 1000;
 
-uint64_t nowMs() {
+// In microseconds: whole milliseconds would let two frames come 15.1 ms apart.
+uint64_t nowUs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec / 1000000);
+    return uint64_t(ts.tv_sec) * 1000000 + uint64_t(ts.tv_nsec / 1000);
 }
 
 int timeoutFor(pc::EventLoop::Wait kind) {
@@ -33,7 +34,7 @@ int timeoutFor(pc::EventLoop::Wait kind) {
 }
 }  // namespace
 
-PollEventLoop::PollEventLoop() : lastFrameMs_(nowMs()) {}
+PollEventLoop::PollEventLoop() : lastFrameUs_(nowUs()) {}
 
 void PollEventLoop::wait(Wait kind, const Wants& wants) {
     pollfd p[6];
@@ -46,13 +47,20 @@ void PollEventLoop::wait(Wait kind, const Wants& wants) {
     }
     if (wants.keyboard && wants.keyboard->pollFd() >= 0) p[n++] = pollfd{wants.keyboard->pollFd(), POLLIN, 0};
     int timeoutMs = timeoutFor(kind);
+    // A stream that paused gets its frame when one is due, not at every
+    // pause: frames stay at most one every 16 ms however the host's output
+    // comes (poll's timeout is rounded up to the next millisecond).
+    if (kind == Wait::Glance) {
+        uint64_t since = nowUs() - lastFrameUs_;
+        timeoutMs = since >= kFrameUs ? 0 : int((kFrameUs - since + 999) / 1000);
+    }
     if (n == 0 && timeoutMs < 0) timeoutMs = kUnwatchedWaitMs;
     if (signalFd >= 0) p[n++] = pollfd{signalFd, POLLIN, 0};
     ::poll(p, n, timeoutMs);
 }
 
-bool PollEventLoop::frameDue() { return nowMs() - lastFrameMs_ >= kFrameMs; }
+bool PollEventLoop::frameDue() { return nowUs() - lastFrameUs_ >= kFrameUs; }
 
-void PollEventLoop::frameDrawn() { lastFrameMs_ = nowMs(); }
+void PollEventLoop::frameDrawn() { lastFrameUs_ = nowUs(); }
 
 }  // namespace zemu::host

@@ -19,7 +19,7 @@ public:
     int signalFd = -1;  // also wakes every wait; -1: none
 
 private:
-    uint64_t lastFrameMs_ = 0;
+    uint64_t lastFrameUs_ = 0;
 };
 
 }  // namespace zemu::host

@@ -6,13 +6,17 @@
 
 namespace zemu::host {
 
+std::string rowText(const uint8_t* cells) {
+    std::string line;
+    for (int col = 0; col < 80; ++col) line += utf8(kCp437[cells[col * 2]]);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
 std::string dumpText(const uint8_t* page) {
     std::string out;
     for (int row = 0; row < 25; ++row) {
-        std::string line;
-        for (int col = 0; col < 80; ++col) line += utf8(kCp437[page[(row * 80 + col) * 2]]);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line;
+        out += rowText(page + row * 160);
         out += '\n';
     }
     return out;

@@ -179,6 +179,11 @@ void WindowKeys::keyDown(const KeyPress& p, std::vector<KeyAction>& out) {
         emit(*f, out);
         return;
     }
+    // Ctrl-Alt-PgUp and Ctrl-Alt-PgDn page through the scrollback, as in a terminal.
+    if (alt && ctrl && (p.scancode == SDL_SCANCODE_PAGEUP || p.scancode == SDL_SCANCODE_PAGEDOWN)) {
+        emit(ex(p.scancode == SDL_SCANCODE_PAGEUP ? view::OlderPage : view::NewerPage), out);
+        return;
+    }
     for (const FixedKey& k : kFixedKeys) {
         if (k.key != p.scancode) continue;
         const Give& g = alt ? k.alt : ctrl ? k.ctrl : shift ? k.shift : k.plain;
@@ -190,10 +195,14 @@ void WindowKeys::keyDown(const KeyPress& p, std::vector<KeyAction>& out) {
     if (alt) {
         if (!c) return;
         // The host-level keys are the terminal's: Ctrl-Alt-C breaks,
-        // Ctrl-Alt-Z is the shell escape.
+        // Ctrl-Alt-B sends a line break, Ctrl-Alt-Z is the shell escape.
         const uint8_t control = c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 1) : 0;
         if (ctrl && control == kBreakControl) {
             out.push_back({KeyAction::Kind::Break, {}});
+            return;
+        }
+        if (ctrl && control == kLineBreakControl) {
+            out.push_back({KeyAction::Kind::LineBreak, {}});
             return;
         }
         if (ctrl && control == kShellControl) {

@@ -20,7 +20,7 @@ struct KeyPress {
 };
 
 struct KeyAction {
-    enum class Kind : uint8_t { Key, Break, Paste };
+    enum class Kind : uint8_t { Key, Break, LineBreak, Paste };
     Kind kind = Kind::Key;
     pc::KeyCode key{};
     friend bool operator==(const KeyAction&, const KeyAction&) = default;

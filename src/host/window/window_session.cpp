@@ -2,11 +2,14 @@
 
 #include <SDL_events.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "host/keyboard/key_names.h"
 #include "host/snapshot/screenshot_font.h"
 #include "host/snapshot/screenshot_png.h"
 #include "host/window/clipboard.h"
@@ -32,7 +35,8 @@ public:
     explicit SdlWindowSession(const WindowRequest& r)
         : font_(loadFont()),
           window_(80 * font_.width, 25 * font_.height, r.scale),
-          display_(window_, font_) {}
+          display_(window_, font_),
+          lineBreak_(r.lineBreak) {}
 
     pc::Display& display() override { return display_; }
     pc::Keyboard& keyboard(pc::Keyboard& also) override {
@@ -50,12 +54,14 @@ private:
     void handle(const SDL_Event& e);
     void handleWindowEvent(const SDL_WindowEvent& e);
     void handleMouse(const SDL_Event& e);
+    void handleWheel(const SDL_MouseWheelEvent& e);
     void deliver();
 
     BitmapFont font_;
     DesktopWindow window_;
     WindowDisplay display_;
     std::optional<WindowKeyboard> keyboard_;
+    std::function<void()> lineBreak_;
     WindowKeys keys_;
     std::vector<KeyAction> actions_;
     bool selecting_ = false;
@@ -85,6 +91,7 @@ void SdlWindowSession::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION: handleMouse(e); break;
+    case SDL_MOUSEWHEEL: handleWheel(e.wheel); break;
     case SDL_WINDOWEVENT: handleWindowEvent(e.window); break;
     case SDL_QUIT:
         if (keyboard_) keyboard_->pressBreak();
@@ -101,6 +108,9 @@ void SdlWindowSession::deliver() {
         // break gets through.
         if (a.kind == KeyAction::Kind::Break) keyboard_->pressBreak();
         else if (display_.suspended()) continue;
+        else if (a.kind == KeyAction::Kind::LineBreak) {
+            if (lineBreak_) lineBreak_();
+        }
         else if (a.kind == KeyAction::Kind::Paste) keyboard_->type(pasteCodes(desktopText(false)));
         else keyboard_->press(a.key);
     }
@@ -153,6 +163,14 @@ void SdlWindowSession::handleMouse(const SDL_Event& e) {
         display_.setSelection(selection_);
         copyToDesktop(selectionText(display_.frame().page(), *selection_));
     }
+}
+
+void SdlWindowSession::handleWheel(const SDL_MouseWheelEvent& e) {
+    if (!keyboard_ || display_.suspended()) return;
+    int y = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
+    // Each notch is a turn of the wheel; a flick of a touchpad is a few at most.
+    const uint8_t code = y > 0 ? view::OlderLines : view::NewerLines;
+    for (int i = 0; i < std::min(std::abs(y), 8); ++i) keyboard_->press({0, code});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // for a screenshot. Free of SDL, so that the binding can name it in every
 // build; a build without SDL2 says so when a window is asked for.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@ namespace zemu::host::window {
 
 struct WindowRequest {
     int scale = 0;  // whole pixels per font pixel; 0: the largest up to 2 that fits the desktop
+    std::function<void()> lineBreak;  // Ctrl-Alt-B: send a BREAK on the line
 };
 
 class WindowSession {

@@ -37,6 +37,14 @@ inline bool isGroundText(const Terminal& t, uint8_t b) {
 // Every byte but the commonest: through the interpreter of terminalType.
 void interpretByte(Terminal& t, uint8_t b);
 
+// The groundText bit of the interpreter in force while its parser is in
+// the ground state and nothing is passed through; 0 otherwise.
+inline uint8_t groundTextMask(const Terminal& t) {
+    bool ansi = t.terminalType == TerminalType::Ansi;
+    if (t.parserState != 0 || ansi != t.parserIsAnsi || t.printPassThrough) return 0;
+    return ansi ? kAnsiGroundText : kDgGroundText;
+}
+
 // After a byte, when no further byte is waiting.
 inline void followWithHardwareCursor(Terminal& t) {
     // One cursor update per burst: the BIOS call waits until the ring is empty.
@@ -77,9 +85,31 @@ inline void emulateByte(Terminal& t, uint8_t b) {
     interpretByte(t, b);
 }
 
+// Bytes of a run up to the ring's last one: the UART holds what follows
+// and nothing else is due, so the takes' cli and sti deliver nothing and a
+// take is one step of tail; text only draws, so the ground-state test
+// holds until a byte that is not text, which goes to the interpreter and
+// ends the stretch.
+inline void drainStretch(Terminal& t) {
+    ReceiveRing& ring = t.ring;
+    const uint8_t mask = groundTextMask(t), last = uint8_t(ring.head - 1);
+    uint8_t tail = ring.tail;
+    while (tail != last) {
+        uint8_t b = ring.slots[++tail];
+        if ((groundText[b] & mask) && displayPlainChar(t, b)) continue;
+        ring.tail = tail;
+        emulateByte(t, b);
+        return;
+    }
+    ring.tail = tail;
+}
+
 // Every byte waiting in the ring, in order.
 inline void drainReceiveRing(Terminal& t) {
-    while (receivePending(t)) emulateByte(t, takeReceivedByte(t));
+    while (receivePending(t)) {
+        if (t.runHeld && uint8_t(t.ring.head - t.ring.tail) > 1 && !t.pc.interruptDue()) drainStretch(t);
+        else emulateByte(t, takeReceivedByte(t));
+    }
 }
 
 }  // namespace zemu

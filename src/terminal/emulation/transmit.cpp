@@ -27,6 +27,9 @@ void sendByte(Terminal& t, uint8_t b) {
         // Past the bound the transmitter is waited for without draining,
         // so nothing is interpreted out of order.
         if (receivePending(t) && t.sendNesting < kMaxSendNesting) emulateNested(t, takeReceivedByte(t));
+        // Nothing takes the run in the ring here: what follows it arrives
+        // a byte per interrupt again, until the ring is full.
+        else if (t.runHeld) releaseRun(t);
     }
     t.pc.outb(t.uartBase, b);
     if (t.halfDuplex && b != Xoff) emulateNested(t, b);

@@ -48,11 +48,17 @@ size_t regionBytes(const ScreenState& s, uint16_t p) {
     if (s.pageEditMode) return size_t(s.bottomRow * kRowBytes - p - 2);
     return size_t((kRowCells - s.cursorCol) * 2);
 }
+
+// Rows from..to are about to be erased whole.
+void tellErased(ScreenState& s, unsigned from, unsigned to) {
+    if (s.rowObserver && from <= to) s.rowObserver->rowsErased(s.page + (from - 1) * kRowBytes, to - from + 1);
+}
 }  // namespace
 
 // Row by row, each copy apart from the next: faster here than one
 // overlapping move of 23 rows.
 void scrollUp(ScreenState& s) {
+    if (s.rowObserver) s.rowObserver->rowScrolledOff(s.page);
     uint8_t* page = s.page;  // the copies could alias the member, not the local
     for (unsigned row = 1; row < s.bottomRow; ++row)
         std::memcpy(page + (row - 1) * kRowBytes, page + row * kRowBytes, kRowBytes);
@@ -75,11 +81,13 @@ void eraseToLineStart(ScreenState& s, uint16_t fill, bool force) {
 }
 
 void eraseToScreenEnd(ScreenState& s, uint16_t fill, bool force) {
+    tellErased(s, s.cursorCol == 1 ? s.cursorRow : s.cursorRow + 1u, s.bottomRow);
     eraseToLineEnd(s, fill, force);
     if (s.cursorRow < s.bottomRow) eraseRows(s, s.cursorRow + 1u, s.bottomRow, fill, force);
 }
 
 void eraseToScreenStart(ScreenState& s, uint16_t fill, bool force) {
+    tellErased(s, 1, s.cursorCol >= s.rightMargin ? s.cursorRow : s.cursorRow - 1u);
     eraseToLineStart(s, fill, force);
     if (s.cursorRow > 1) eraseRows(s, 1, s.cursorRow - 1u, fill, force);
 }

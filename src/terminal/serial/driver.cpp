@@ -17,9 +17,15 @@ constexpr uint8_t McrDtrRtsOut2 = 0x0B;
 uint8_t vectorFor(int port) { return port == 1 ? 0x0C : 0x0B; }
 
 // The machine calls them with the program's data: the terminal. The
-// receive routine runs for every byte, so its call into the handler is
-// folded in.
-[[gnu::flatten]] void receiveRoutine(void* program) { serialReceiveInterrupt(*static_cast<Terminal*>(program)); }
+// receive routine runs for every byte or run, so its call into the handler
+// is folded in. Bytes come in runs only where the consumer takes them: a
+// ring nobody empties (set-up, the shell escape) fills a byte at a time,
+// up to the XOFF threshold and beyond.
+[[gnu::flatten]] void receiveRoutine(void* program) {
+    Terminal& t = *static_cast<Terminal*>(program);
+    if (t.takingByte && t.pc.receiveRuns()) serialReceiveRun(t);
+    else serialReceiveInterrupt(t);
+}
 void restoreRoutine(void* program) { restoreSerialPort(*static_cast<Terminal*>(program)); }
 
 // Gives the UART, its vector and its mask bit back, as they were found.
@@ -143,6 +149,7 @@ void initSerialPort(SerialPort port, int number) {
     programUnnamedSpeed(port, serial.portTable[size_t(index)].baud);
     pc.outb(uint16_t(serial.uartBase + 1), IerReceiveOnly);
     serial.receiveHeld = false;
+    serial.runHeld = false;
     pc.outb(uint16_t(serial.uartBase + 4), McrDtrRtsOut2);
     uint8_t mask = pc.inb(kPicMask);
     if (first) {
@@ -181,12 +188,40 @@ void serialReceiveInterrupt(SerialPort port) {
     pc.outb(kPicCommand, kEndOfInterrupt);
 }
 
+void serialReceiveRun(SerialPort port) {
+    SerialState& serial = port.serial;
+    pc::Machine& pc = port.pc;
+    ReceiveRing& ring = serial.ring;
+    if (pc.inb(serial.lsrPort) & 0x01) {
+        // Straight on from head: never past the run's end, never over the
+        // unread bytes of a ring that has wrapped.
+        if (ring.head >= ring.tail && ring.head < kReceiveRunEnd) {
+            size_t room = size_t(kReceiveRunEnd - ring.head);
+            ring.head = uint8_t(ring.head + pc.readReceiveRun(serial.uartBase, &ring.slots[ring.head + 1u], room));
+        }
+        // The consumer finds a byte in the ring whenever the UART has one,
+        // as it would if each came with an interrupt of its own.
+        if (pc.inb(serial.lsrPort) & 0x01) {
+            pc.outb(uint16_t(serial.uartBase + 1), 0x00);
+            serial.runHeld = true;
+        }
+    }
+    pc.sti();
+    pc.outb(kPicCommand, kEndOfInterrupt);
+}
+
 void receiveRingEmptied(SerialPort port) {
     SerialState& serial = port.serial;
     if (serial.xoffSent) sendFlowControl(port, Xon);
     serial.xoffSent = 0;
     serial.ring.head = 0;
     serial.ring.tail = 0;
+    if (serial.runHeld) releaseRun(port);
+}
+
+void releaseRun(SerialPort port) {
+    port.serial.runHeld = false;
+    port.pc.outb(uint16_t(port.serial.uartBase + 1), IerReceiveOnly);
 }
 
 void releaseHeldByte(SerialPort port) {

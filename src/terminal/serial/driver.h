@@ -25,11 +25,17 @@ uint8_t biosInitByte(const PortSettings& p);
 bool installSerialDriver(Terminal& t, int number);
 void initSerialPort(SerialPort port, int number);
 void serialReceiveInterrupt(SerialPort port);
+// The receive interrupt at the consumer's own sti, when the machine hands
+// bytes over in runs: every byte that has arrived, as far as the run may
+// fill the ring; the rest waits in the UART until the ring is empty.
+void serialReceiveRun(SerialPort port);
 inline bool receivePending(const SerialState& s) { return s.ring.head != s.ring.tail; }
 // The rare turns of takeReceivedByte: the ring ran empty (XON, indices
 // reset); a slot is free again for the byte the UART was left holding.
 void receiveRingEmptied(SerialPort port);
 void releaseHeldByte(SerialPort port);
+// The bytes a run left in the UART interrupt again.
+void releaseRun(SerialPort port);
 // Called for every received byte: inline.
 inline uint8_t takeReceivedByte(SerialPort port) {
     port.pc.cli();
@@ -38,7 +44,9 @@ inline uint8_t takeReceivedByte(SerialPort port) {
     uint8_t b = ring.slots[ring.tail];
     if (ring.tail == ring.head) receiveRingEmptied(port);
     if (port.serial.receiveHeld) releaseHeldByte(port);
+    port.serial.takingByte = true;
     port.pc.sti();
+    port.serial.takingByte = false;
     return b;
 }
 void restoreSerialPort(SerialPort port);

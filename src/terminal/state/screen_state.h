@@ -5,12 +5,10 @@
 #include <cstdint>
 
 #include "terminal/state/pascal_string.h"
+#include "terminal/state/screen_rows.h"
 
 namespace zemu {
 
-// A row of the text page holds 80 cells of two bytes, whatever the margin.
-inline constexpr unsigned kRowCells = 80;
-inline constexpr unsigned kRowBytes = 2 * kRowCells;
 inline constexpr int kPageImageBytes = 24 * kRowBytes;  // rows 1 to 24
 
 struct ScreenState {
@@ -35,6 +33,7 @@ struct ScreenState {
     std::array<std::array<uint8_t, kPageImageBytes>, 4> pageBuffers{};
     std::array<uint8_t, 4> pageSaved{};
     uint8_t currentPage = '0';
+    ScreenRowObserver* rowObserver = nullptr;  // the host's, if it keeps rows
 };
 
 }  // namespace zemu

@@ -43,6 +43,11 @@ struct SavedUartState {
 inline constexpr uint8_t Xon = 0x11;
 inline constexpr uint8_t Xoff = 0x13;
 inline constexpr int kXoffThreshold = 200;
+// A run of received bytes fills the ring up to this slot at most: short of
+// the XOFF threshold, which a run alone never reaches, with room left for
+// what arrives while the run's replies go out.
+inline constexpr int kReceiveRunEnd = 128;
+static_assert(kReceiveRunEnd < kXoffThreshold);
 
 // COM1 to COM4, the ports a PC has.
 inline constexpr bool isComPort(int port) { return port >= 1 && port <= 4; }
@@ -60,6 +65,10 @@ struct SerialState {
     pc::FarPtr receiveHandler{};   // code address of serialReceiveInterrupt
     pc::FarPtr restoreHandler{};   // code address of restoreSerialPort
     bool receiveHeld = false;      // ring full: the UART keeps the byte
+    // A run is in the ring: the UART keeps what follows until the ring has
+    // run empty.
+    bool runHeld = false;
+    bool takingByte = false;       // the consumer's own sti: what arrives may come as a run
 };
 
 // The settings of currentPort. Every writer keeps currentPort to 1..4; this
