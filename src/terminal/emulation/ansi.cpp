@@ -69,13 +69,10 @@ void handleGround(Terminal& t, uint8_t b) {
 // --- Escape state ----------------------------------------------------------
 
 void handleEscape(Terminal& t, uint8_t b) {
-    setState(t, AnsiState::Ground);
-    if (b == '[') {
-        setState(t, AnsiState::ControlSequence);
-        resetAnsiParams(t);
-    } else {
+    if (b == '[')
+        beginControlSequence(t);
+    else
         drawRejected(t, 0x1B, b);
-    }
 }
 
 // --- Control sequence finals -----------------------------------------------
@@ -191,19 +188,27 @@ constexpr Rendition renditions[] = {
     {27, 0x8900, 0x0700},  // reverse off
 };
 
+// Indexed by the parameter; any other value changes nothing.
+constexpr auto renditionOf = [] {
+    std::array<Rendition, 28> a{};
+    for (size_t p = 0; p < a.size(); ++p) a[p] = {int16_t(p), 0xFFFF, 0x0000};
+    for (const auto& r : renditions) a[size_t(r.parameter)] = r;
+    return a;
+}();
+
 void selectRendition(Terminal& t) {  // SGR
     int16_t n = ansiParamsUsed(t);
     if (n == 0) {
         t.currentAttribute = normalAttribute;
         return;
     }
+    uint16_t attribute = t.currentAttribute;
     for (int i = 1; i <= n; ++i) {
-        for (const auto& r : renditions) {
-            if (r.parameter != param(t, i)) continue;
-            t.currentAttribute = uint16_t((t.currentAttribute & r.keep) | r.set);
-            break;
-        }
+        auto p = uint16_t(param(t, i));
+        if (p >= renditionOf.size()) continue;
+        attribute = uint16_t((attribute & renditionOf[p].keep) | renditionOf[p].set);
     }
+    t.currentAttribute = attribute;
 }
 
 void setScrollingRegion(Terminal&) {}  // DECSTBM: accepted and ignored
@@ -238,39 +243,43 @@ constexpr auto finalActions = [] {
 
 // --- Control sequence and private sequence states --------------------------
 
+// Digits, signs and ";" keep the state (2 or 22).
+bool collectedParamChar(Terminal& t, uint8_t b) {
+    if (isAnsiDigit(b) || b == '+' || b == '-') {
+        collectAnsiParamChar(t, b);
+        return true;
+    }
+    if (b == ';') {
+        endAnsiParam(t);
+        return true;
+    }
+    return false;
+}
+
 void handleControlSequence(Terminal& t, uint8_t b) {
-    setState(t, AnsiState::Ground);
-    if (isAnsiParamChar(b)) {
-        setState(t, AnsiState::ControlSequence);
-        collectAnsiParam(t, b);
-    } else if (b == '?') {
+    // Finals first: most digits never get here, emulateByte takes them.
+    if (auto action = finalActions[b]) {
+        setState(t, AnsiState::Ground);  // a reply goes out from ground
+        action(t);
+        return;
+    }
+    if (collectedParamChar(t, b)) return;
+    if (b == '?') {
         setState(t, AnsiState::PrivateSequence);
         resetAnsiParams(t);
-    } else if (auto action = finalActions[b]) {
-        action(t);
-    } else {
-        drawRejected(t, 0, b);
+        return;
     }
+    drawRejected(t, 0, b);
 }
 
 // No private sequence is carried out.
 void handlePrivateSequence(Terminal& t, uint8_t b) {
-    setState(t, AnsiState::Ground);
-    if (isAnsiParamChar(b)) {
-        setState(t, AnsiState::PrivateSequence);
-        collectAnsiParam(t, b);
-    } else {
-        drawRejected(t, '?', b);
-    }
+    if (!collectedParamChar(t, b)) drawRejected(t, '?', b);
 }
 
 }  // namespace
 
 void emulateAnsiByte(Terminal& t, uint8_t b) {
-    // Most bytes are text in the ground state.
-    if (t.parserState == 0 && groundActions[b] == GroundAction::Display && !t.printPassThrough &&
-        displayPlainChar(t, b))
-        return;
     switch (AnsiState(t.parserState)) {
     case AnsiState::Escape: handleEscape(t, b); break;
     case AnsiState::ControlSequence: handleControlSequence(t, b); break;

@@ -1,4 +1,6 @@
 // DG ground state: the single control characters and displayable bytes.
+#include <array>
+
 #include "terminal/emulation/dg.h"
 #include "terminal/emulation/dg_states.h"
 #include "terminal/emulation/reply.h"
@@ -85,8 +87,33 @@ void eraseScreen(Terminal& t, bool force) {
     eraseToScreenEnd(t, t.eraseCell, force);
 }
 
+namespace {
+// The controls that only change currentAttribute: an AND mask, then an OR.
+struct AttributeChange {
+    uint16_t keep = 0xFFFF;
+    uint16_t set = 0;
+    bool applies = false;
+};
+
+constexpr auto attributeControls = [] {
+    std::array<AttributeChange, 0x20> a{};
+    a[0x0E] = {0xFFFF, 0x8000, true};  // blink on
+    a[0x0F] = {0x7FFF, 0x0000, true};  // blink off
+    a[0x1C] = {0xF7FF, 0x0000, true};  // dim on
+    a[0x1D] = {0xFFFF, 0x0800, true};  // dim off
+    return a;
+}();
+}  // namespace
+
 void dgGroundByte(Terminal& t, uint8_t b) {
-    switch (b) {
+    // Hosts switch attributes between runs of text: no jump through the
+    // switch for them.
+    if (b < attributeControls.size() && attributeControls[b].applies) {
+        const AttributeChange& a = attributeControls[b];
+        t.currentAttribute = uint16_t((t.currentAttribute & a.keep) | a.set);
+        return;
+    }
+    switch (b) {  // 016, 017, 034 and 035 are in attributeControls
     case 0x00: break;                                                   // NUL: ignored
     case 0x01: printFromCursor(t); break;                               // print from cursor
     case 0x02: break;                                                   // ignored
@@ -101,8 +128,6 @@ void dgGroundByte(Terminal& t, uint8_t b) {
     case 0x0B: eraseToLineEnd(t, t.eraseCell, false); break;            // erase to end of line
     case 0x0C: eraseScreen(t, true); break;                             // erase screen
     case 0x0D: carriageReturn(t); break;
-    case 0x0E: t.currentAttribute |= 0x8000; break;                     // blink on
-    case 0x0F: t.currentAttribute &= 0x7FFF; break;                     // blink off
     case 0x10: setDgState(t, DgState::CursorColumn); break;             // write cursor address
     case 0x11: printFromCursor(t); break;
     case 0x12: t.autoWrap = t.rollEnabled = 1; break;                   // roll enable
@@ -115,8 +140,6 @@ void dgGroundByte(Terminal& t, uint8_t b) {
     case 0x19: cursorLeft(t); break;
     case 0x1A: cursorDown(t); break;
     case 0x1B: break;                                                   // ESC: ignored
-    case 0x1C: t.currentAttribute &= 0xF7FF; break;                     // dim on
-    case 0x1D: t.currentAttribute |= 0x0800; break;                     // dim off
     case 0x1E: setDgState(t, DgState::Command); break;                  // RS
     case 0x1F: displayChar(t, b); break;
     case 0x7F: break;                                                   // DEL: ignored

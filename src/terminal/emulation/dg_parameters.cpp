@@ -69,11 +69,6 @@ static_assert(statusText[0] == 0xFF && statusText[kStatusPageDigit] == '0' && st
 // the state's next one; a handler that waits for a particular byte names
 // another state itself.
 
-// 020 and RS F P: the column takes effect before the row byte arrives.
-void cursorColumn(Terminal& t, uint8_t b) { t.cursorCol = uint8_t(std::min<unsigned>(b % 128u + 1u, t.rightMargin)); }
-
-void cursorRow(Terminal& t, uint8_t b) { t.cursorRow = uint8_t(std::min<unsigned>(b % 32u + 1u, t.bottomRow)); }
-
 // RS F Q
 void cursorType(Terminal& t, uint8_t b) {
     if (b >= '0' && b < '0' + cursorShapeTable.size()) setCursorShape(t.pc, cursorShapeTable[b - '0']);
@@ -208,7 +203,8 @@ void countedDiscard(Terminal& t, uint8_t) {
 using Handler = void (*)(Terminal&, uint8_t);
 
 // What a byte does in each parameter state, and the state it leaves the
-// parser in: the row's next one, unless its handler names another.
+// parser in: the row's next one, unless its handler names another. The
+// cursor address (020, RS F P) is dg_cursor_address.h.
 struct ParameterState {
     DgState state;
     Handler handle;  // nullptr: the byte is only consumed
@@ -218,9 +214,6 @@ struct ParameterState {
 // clang-format off
 constexpr ParameterState parameterStates[] = {
     // state                         handler                              next
-    {S::CursorColumn,                cursorColumn,                        S::CursorRow},        // 020
-    {S::ExtendedCursorColumn,        cursorColumn,                        S::CursorRow},        // RS F P
-    {S::CursorRow,                   cursorRow,                           S::Ground},
     {S::CursorType,                  cursorType,                          S::Ground},           // RS F Q
     {S::ForegroundColour,            foregroundColour,                    S::Ground},           // RS A
     {S::BackgroundColour,            backgroundColour,                    S::Ground},           // RS B

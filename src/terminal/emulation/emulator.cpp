@@ -4,6 +4,7 @@
 
 #include "terminal/emulation/ansi.h"
 #include "terminal/emulation/dg.h"
+#include "terminal/emulation/dg_cursor_address.h"
 #include "terminal/emulation/dg_states.h"
 #include "terminal/emulation/pass_through.h"
 #include "terminal/screen/hardware_cursor.h"
@@ -21,6 +22,9 @@ void emulateDgByte(Terminal& t, uint8_t b) {
         // bytes of a sequence never are.
         if (t.printPassThrough) printPassedThrough(t, b);
         break;
+    case DgState::CursorColumn:
+    case DgState::ExtendedCursorColumn: cursorAddressColumn(t, b); break;
+    case DgState::CursorRow: cursorAddressRow(t, b); break;
     case DgState::Command: dgCommandByte(t, b); break;
     case DgState::ExtendedCommand: dgExtendedCommandByte(t, b); break;
     default: dgParameterByte(t, b); break;
@@ -39,8 +43,7 @@ void interpretByte(Terminal& t, uint8_t b) {
         emulateAnsiByte(t, b);
     else
         emulateDgByte(t, b);
-    // One cursor update per burst: the BIOS call waits until the ring is empty.
-    if (!receivePending(t)) placeHardwareCursor(t.pc, t.cursorCol, t.cursorRow);
+    followWithHardwareCursor(t);
 }
 
 }  // namespace zemu

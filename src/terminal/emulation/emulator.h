@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "terminal/emulation/ansi_ground.h"
+#include "terminal/emulation/ansi_parameters.h"
+#include "terminal/emulation/ansi_states.h"
 #include "terminal/screen/editing.h"
 #include "terminal/screen/hardware_cursor.h"
 #include "terminal/serial/driver.h"
@@ -26,6 +28,12 @@ inline constexpr auto groundText = [] {
     return a;
 }();
 
+// Printable ASCII is text to both interpreters, whatever the type.
+inline bool isGroundText(const Terminal& t, uint8_t b) {
+    return uint8_t(b - 0x20) < 0x5F ||
+           (groundText[b] & (t.terminalType == TerminalType::Ansi ? kAnsiGroundText : kDgGroundText));
+}
+
 // Every byte but the commonest: through the interpreter of terminalType.
 void interpretByte(Terminal& t, uint8_t b);
 
@@ -37,13 +45,42 @@ inline uint8_t groundTextMask(const Terminal& t) {
     return ansi ? kAnsiGroundText : kDgGroundText;
 }
 
-// Text in the ground state, most of what a host sends, goes straight to
-// the page here; the rest to interpretByte.
+// After a byte, when no further byte is waiting.
+inline void followWithHardwareCursor(Terminal& t) {
+    // One cursor update per burst: the BIOS call waits until the ring is empty.
+    if (!receivePending(t)) placeHardwareCursor(t.pc, t.cursorCol, t.cursorRow);
+}
+
+// The type is ANSI and parserState is the ANSI interpreter's.
+inline bool ansiParserRuns(const Terminal& t) { return t.terminalType == TerminalType::Ansi && t.parserIsAnsi; }
+
+// The commonest bytes are handled here, inline: text in the ground state
+// (ground is ground to both interpreters, so a change of type need not be
+// looked at for it), and of an ANSI sequence the ESC, the "[" and the
+// parameter digits. The rest go to interpretByte.
 inline void emulateByte(Terminal& t, uint8_t b) {
-    if ((groundText[b] & groundTextMask(t)) && displayPlainChar(t, b)) {
-        // One cursor update per burst: the BIOS call waits until the ring is empty.
-        if (!receivePending(t)) placeHardwareCursor(t.pc, t.cursorCol, t.cursorRow);
-        return;
+    uint8_t state = t.parserState;
+    if (state == 0) {
+        if (isGroundText(t, b) && !t.printPassThrough && displayPlainChar(t, b)) {
+            followWithHardwareCursor(t);
+            return;
+        }
+        if (b == 0x1B && ansiParserRuns(t) && !t.printPassThrough) {
+            t.parserState = uint8_t(AnsiState::Escape);
+            followWithHardwareCursor(t);
+            return;
+        }
+    } else if (ansiParserRuns(t)) {
+        if (state == uint8_t(AnsiState::ControlSequence) && isAnsiDigit(b)) {
+            collectAnsiParamChar(t, b);
+            followWithHardwareCursor(t);
+            return;
+        }
+        if (state == uint8_t(AnsiState::Escape) && b == '[') {
+            beginControlSequence(t);
+            followWithHardwareCursor(t);
+            return;
+        }
     }
     interpretByte(t, b);
 }
@@ -61,7 +98,7 @@ inline void drainStretch(Terminal& t) {
         uint8_t b = ring.slots[++tail];
         if ((groundText[b] & mask) && displayPlainChar(t, b)) continue;
         ring.tail = tail;
-        interpretByte(t, b);
+        emulateByte(t, b);
         return;
     }
     ring.tail = tail;

@@ -55,9 +55,13 @@ void tellErased(ScreenState& s, unsigned from, unsigned to) {
 }
 }  // namespace
 
+// Row by row, each copy apart from the next: faster here than one
+// overlapping move of 23 rows.
 void scrollUp(ScreenState& s) {
     if (s.rowObserver) s.rowObserver->rowScrolledOff(s.page);
-    std::memmove(s.page, s.page + kRowBytes, size_t((s.bottomRow - 1) * kRowBytes));
+    uint8_t* page = s.page;  // the copies could alias the member, not the local
+    for (unsigned row = 1; row < s.bottomRow; ++row)
+        std::memcpy(page + (row - 1) * kRowBytes, page + row * kRowBytes, kRowBytes);
     copyBlankLine(s, s.bottomRow);
 }
 

@@ -26,9 +26,11 @@ void displayChar(ScreenState& s, uint8_t ch);
 // graphics mapping, no insert mode, the cursor short of the right margin.
 // Otherwise it does nothing and returns false.
 inline bool displayPlainChar(ScreenState& s, uint8_t ch) {
-    if ((s.graphicsMode | s.insertMode) || s.cursorCol >= s.rightMargin) return false;
-    putChar(s, ch);
-    ++s.cursorCol;
+    // The column is read once: the store into the page could alias it.
+    uint8_t col = s.cursorCol;
+    if ((s.graphicsMode | s.insertMode) || col >= s.rightMargin) return false;
+    writeCell(s, cellOffset(col, s.cursorRow), ScreenCell(s.currentAttribute + ch));
+    s.cursorCol = uint8_t(col + 1);
     return true;
 }
 

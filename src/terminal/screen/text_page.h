@@ -3,7 +3,9 @@
 // Small and inline: they sit on the per-byte path.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "terminal/state/screen_state.h"
 
@@ -22,10 +24,21 @@ inline constexpr std::array<uint8_t, 16> graphicsGlyphs = {
 
 inline uint16_t cellOffset(unsigned col, unsigned row) { return uint16_t(((row - 1) * kRowCells + (col - 1)) * 2); }
 
+// Character first, attribute second: a cell is stored whole where the
+// machine's own byte order is the PC's.
 inline ScreenCell readCell(const ScreenState& s, uint16_t offset) {
+    if constexpr (std::endian::native == std::endian::little) {
+        ScreenCell cell;
+        std::memcpy(&cell, s.page + offset, sizeof cell);
+        return cell;
+    }
     return ScreenCell(s.page[offset] | (s.page[offset + 1] << 8));
 }
 inline void writeCell(ScreenState& s, uint16_t offset, ScreenCell cell) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(s.page + offset, &cell, sizeof cell);
+        return;
+    }
     s.page[offset] = uint8_t(cell);
     s.page[offset + 1] = uint8_t(cell >> 8);
 }

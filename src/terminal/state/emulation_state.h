@@ -29,6 +29,11 @@ struct EmulationState {
     std::array<int16_t, 100> ansiParams{};  // 1..99
     int16_t ansiParamCount = 0;
     PString<255> ansiParamText{};
+    // ansiParamText's value, kept up as its characters arrive: the digits'
+    // magnitude, 2^31 once the text is no number (a misplaced sign, past the
+    // signed 32 bits), and whether a "-" leads.
+    uint32_t ansiParamMagnitude = 0;
+    bool ansiParamNegative = false;
     uint8_t printPassThrough = 0;  // no command turns it on; set-up's local mode turns it off
     // The transmit path: how deep sendByte is inside the interpretation of
     // bytes it took while it waited.
