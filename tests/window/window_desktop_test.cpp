@@ -291,42 +291,10 @@ TEST(WindowDesktop, AnXServerThatGoesAwayEndsZemuInOrder) {
     close(master);
 }
 
-TEST(WindowDesktop, MouseSelectionCopiesUtf8AndShiftInsAndTheMiddleButtonPasteIt) {
-    NEED_DESKTOP(x);
-    const std::string cap = tempFile("copy.cap", steadyStream("caf\x82 \xCD\xCD ok, the rest"));
-    const std::string sent = tempFile("paste.sent", "");
-    BackgroundZemu zemu(x.name(), {"--window", "--scale=1", "--com1=file:" + cap, "--sent=" + sent},
-                        windowTestEnvironment());
-    const unsigned long w = x.findWindow();
-    ASSERT_NE(w, 0u) << zemu.errors();
-    ASSERT_TRUE(waitShowing(x, w, dumpOf(cap), 1));
-    x.focus(w);
-    // Drag from the first cell to the tenth (8 x 16 pixels a cell).
-    x.moveTo(w, 3, 8);
-    x.button(1, true);
-    x.moveTo(w, 40, 9);
-    x.moveTo(w, 9 * 8 + 4, 8);
-    x.button(1, false);
-    const std::string text = "caf\u00E9 \u2550\u2550 ok";
-    std::string copied;
-    for (int i = 0; i < 100 && copied != text; ++i, usleep(50000)) copied = x.selectionText("CLIPBOARD");
-    EXPECT_EQ(copied, text);
-    EXPECT_EQ(x.selectionText("PRIMARY"), text);
-
-    std::string expected = ",";
-    x.key({XK_Shift_L}, XK_Insert);
-    expected += "caf\x82 \xCD\xCD ok";
-    EXPECT_EQ(waitForFileSize(sent, expected.size()), expected);
-    x.moveTo(w, 300, 200);
-    x.button(2, true);
-    x.button(2, false);
-    expected += "caf\x82 \xCD\xCD ok";
-    EXPECT_EQ(waitForFileSize(sent, expected.size()), expected);
-}
-
 // Whether row r's first cells come to show text, as a drag over them
-// copies it. The keys that page are taken in turn by the program's loop,
-// so the view may still be on its way: the drag is made again until then.
+// copies it. The window may not have the pointer yet, or the view that
+// page keys bring may still be on its way (the program's loop takes keys
+// in turn): the drag is made again until then.
 bool rowShows(XDesktop& x, unsigned long w, int row, int cells, const std::string& text) {
     std::string copied;
     for (int i = 0; i < 50 && copied != text; ++i) {
@@ -340,6 +308,32 @@ bool rowShows(XDesktop& x, unsigned long w, int row, int cells, const std::strin
     }
     EXPECT_EQ(copied, text) << "row " << row;
     return copied == text;
+}
+
+TEST(WindowDesktop, MouseSelectionCopiesUtf8AndShiftInsAndTheMiddleButtonPasteIt) {
+    NEED_DESKTOP(x);
+    const std::string cap = tempFile("copy.cap", steadyStream("caf\x82 \xCD\xCD ok, the rest"));
+    const std::string sent = tempFile("paste.sent", "");
+    BackgroundZemu zemu(x.name(), {"--window", "--scale=1", "--com1=file:" + cap, "--sent=" + sent},
+                        windowTestEnvironment());
+    const unsigned long w = x.findWindow();
+    ASSERT_NE(w, 0u) << zemu.errors();
+    ASSERT_TRUE(waitShowing(x, w, dumpOf(cap), 1));
+    x.focus(w);
+    // A drag from the first cell to the tenth.
+    const std::string text = "caf\u00E9 \u2550\u2550 ok";
+    ASSERT_TRUE(rowShows(x, w, 1, 10, text));
+    EXPECT_EQ(x.selectionText("PRIMARY"), text);
+
+    std::string expected = ",";
+    x.key({XK_Shift_L}, XK_Insert);
+    expected += "caf\x82 \xCD\xCD ok";
+    EXPECT_EQ(waitForFileSize(sent, expected.size()), expected);
+    x.moveTo(w, 300, 200);
+    x.button(2, true);
+    x.button(2, false);
+    expected += "caf\x82 \xCD\xCD ok";
+    EXPECT_EQ(waitForFileSize(sent, expected.size()), expected);
 }
 
 TEST(WindowDesktop, TheWheelAndCtrlAltPgUpPageThroughTheScrollback) {

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/os/child_spawn.h"
+
 namespace zemu::host {
 
 namespace {
@@ -105,20 +107,12 @@ bool CommandSink::begin(std::string& error) {
     // Its output would land in the middle of the screen.
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
     // A group of its own, so that giving up on it reaches what it started.
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    ChildSpawnAttributes attr(POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(attr.get(), 0);
     const char* argv[] = {"/bin/sh", "-c", command_.c_str(), nullptr};
-    int e = posix_spawn(&pid_, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), environ);
+    int e = posix_spawn(&pid_, "/bin/sh", &actions, attr.get(), const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     ::close(fds[0]);
     if (e != 0) {
         ::close(fds[1]);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/os/child_spawn.h"
+
 extern char** environ;
 
 namespace zemu::host {
@@ -44,20 +46,12 @@ std::string startTransferProcess(const TransferCommand& c, const std::string& di
     posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
     if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+    ChildSpawnAttributes attr(POSIX_SPAWN_SETSID);
     std::vector<char*> argv;
     for (const std::string& a : c.argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    int e = posix_spawn(&p.pid, c.program.c_str(), &actions, &attr, argv.data(), environ);
+    int e = posix_spawn(&p.pid, c.program.c_str(), &actions, attr.get(), argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
     if (e != 0) return std::strerror(e);
     p.input = in.take(1);
     p.output = out.take(0);
