@@ -128,6 +128,7 @@ void DesktopWindow::connectionLost(void* display, void* self) {
     if (::write(w->wake_, &one, sizeof one) < 0) {
         // already ready
     }
+    if (w->pumping_) siglongjmp(w->pumpExit_, 1);
 }
 
 bool DesktopWindow::pending() const {
@@ -153,10 +154,26 @@ bool DesktopWindow::takeEvents(const std::function<void(const SDL_Event&)>& hand
         }
     }
     // A blink alone leaves the X connection alone.
-    SDL_Event e;
     if (events)
-        while (!lost_ && SDL_PollEvent(&e)) handle(e);
+        while (!lost_) {
+            SDL_Event e;
+            if (!pollEvent(e)) break;
+            handle(e);
+        }
     return expired && !lost_;
+}
+
+// Only C frames (SDL's, Xlib's) lie between here and the exit handler that
+// jumps back, and nothing of SDL or of that display is used after it.
+bool DesktopWindow::pollEvent(SDL_Event& e) {
+    if (sigsetjmp(pumpExit_, 0) != 0) {
+        pumping_ = false;
+        return false;
+    }
+    pumping_ = true;
+    const bool got = SDL_PollEvent(&e) != 0;
+    pumping_ = false;
+    return got;
 }
 
 void DesktopWindow::setTimer(uint64_t ms) {

@@ -6,6 +6,7 @@
 #include <SDL_events.h>
 #include <SDL_video.h>
 
+#include <csetjmp>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,6 +44,8 @@ public:
 
 private:
     void close();
+    // One event from SDL; false when none waits or the server went away.
+    bool pollEvent(SDL_Event& e);
     static void connectionLost(void* display, void* self);
 
     SDL_Window* window_ = nullptr;
@@ -50,6 +53,10 @@ private:
     int epoll_ = -1, timer_ = -1, wake_ = -1;
     bool timerSet_ = false;
     bool lost_ = false;
+    // While SDL pumps events, a lost connection jumps back out of it: SDL
+    // goes on with the failed round trip's empty answer and crashes.
+    bool pumping_ = false;
+    sigjmp_buf pumpExit_;
 };
 
 uint64_t monotonicMs();
