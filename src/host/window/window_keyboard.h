@@ -41,6 +41,9 @@ private:
     KeyQueue queue_;
     OneShotTimer paceTimer_;
     int epoll_ = -1;
+    // Readable while keys came in with the events a break check read: the
+    // wait that may follow must not sleep on them.
+    int keysWaiting_ = -1;
     bool break_ = false;
 };
 
