@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "loopback_host.h"
+#include "run_binary.h"
 #include "zemu_window.h"
 
 namespace zemu::test {
@@ -151,7 +152,7 @@ TEST_P(NeverReading, TerminalSleepsStaysSmallAndEndsAtOnce) {
     EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "ticks of CPU in 2 s while stuck";
     long rss = peakRssKb(pid);
 #if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_LT(rss, 32 * 1024);
+    EXPECT_LT(rss, kHostilePeakRssKb);
 #endif
 
     switch (c.ender) {

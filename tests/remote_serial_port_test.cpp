@@ -30,12 +30,9 @@ namespace zemu::test {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizers' own memory comes on top (about 50 MB), and their build
-// is far slower.
-constexpr long kPeakRssKb = 96 * 1024;
+// The sanitizers' build is far slower.
 constexpr size_t kEndlessBytes = 8u << 20;
 #else
-constexpr long kPeakRssKb = 32 * 1024;
 constexpr size_t kEndlessBytes = 40u << 20;
 #endif
 
@@ -187,7 +184,7 @@ TEST(RemoteSerialPort, SuboptionsWithoutEndAreNeitherAnsweredNorHeld) {
     EXPECT_NE(r.out.find("AFTER"), std::string::npos) << r.out;
     // Nothing but what the terminal itself sends (its start-up string).
     EXPECT_EQ(readFile(answered).find(bytes({IAC, SB})), std::string::npos);
-    EXPECT_LT(r.peakRssKb, kPeakRssKb) << "peak RSS " << r.peakRssKb << " kB";
+    EXPECT_LT(r.peakRssKb, kHostilePeakRssKb) << "peak RSS " << r.peakRssKb << " kB";
     std::cout << "[ hostile  ] endless COM-PORT suboption of " << kEndlessBytes << " bytes: peak RSS " << r.peakRssKb
               << " kB\n";
 }

@@ -13,6 +13,14 @@ struct BinaryResult {
     long msToEnd = -1;   // from the signal of runZemuBinaryFor to the end; -1: it ended before
 };
 
+// The most memory a host may make zemu hold, whatever it sends. The
+// sanitizers' own (about 50 MB) comes on top.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr long kHostilePeakRssKb = 96 * 1024;
+#else
+inline constexpr long kHostilePeakRssKb = 32 * 1024;
+#endif
+
 // The run is killed when it writes nothing for quietLimitMs; cwd (when
 // given) is the directory it runs in.
 BinaryResult runZemuBinary(const std::vector<std::string>& args, const std::vector<std::string>& env = {},

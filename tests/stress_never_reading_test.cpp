@@ -19,12 +19,9 @@ namespace zemu::test {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizers' own memory comes on top (about 50 MB for zemu), and
-// their build is far slower.
-constexpr long kPeakRssKb = 96 * 1024;
+// The sanitizers' build is far slower.
 constexpr size_t kFloodBytes = 8u << 20;
 #else
-constexpr long kPeakRssKb = 32 * 1024;
 constexpr size_t kFloodBytes = 100'000'000;
 #endif
 constexpr int kHostileMs = 5000;
@@ -99,7 +96,7 @@ TEST_P(NeverReadingHost, PeakMemoryStaysSmall) {
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out.substr(0, kMarker.size()), kMarker) << r.out;
     }
-    EXPECT_LT(r.peakRssKb, kPeakRssKb);
+    EXPECT_LT(r.peakRssKb, kHostilePeakRssKb);
     std::cout << "[ hostile  ] " << c.name << ": peak RSS " << r.peakRssKb << " kB\n";
     RecordProperty("peak_rss_kb", std::to_string(r.peakRssKb));
 }

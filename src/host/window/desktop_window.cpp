@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+
+#include "host/os/wake_counter.h"
 
 namespace zemu::host::window {
 
@@ -32,18 +33,7 @@ void watch(int epoll, int fd) {
     epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev);
 }
 
-void drain(int fd) {
-    uint64_t count;
-    while (::read(fd, &count, sizeof count) == sizeof count) {
-    }
-}
 }  // namespace
-
-uint64_t monotonicMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec / 1000000);
-}
 
 DesktopWindow::DesktopWindow(int width, int height, int scale) {
     // zemu's own handlers stay in charge of the signals; the desktop's
@@ -84,7 +74,7 @@ DesktopWindow::DesktopWindow(int width, int height, int scale) {
     SDL_StartTextInput();
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    wake_ = makeWakeCounter();
     if (epoll_ < 0 || timer_ < 0 || wake_ < 0) {
         std::string why = std::string("cannot watch the window: ") + std::strerror(errno);
         close();
@@ -124,10 +114,7 @@ void DesktopWindow::connectionLost(void* display, void* self) {
     w->lost_ = true;
     epoll_ctl(w->epoll_, EPOLL_CTL_DEL, ConnectionNumber(xDisplay(display)), nullptr);  // it stays readable for ever
     w->setTimer(0);
-    const uint64_t one = 1;
-    if (::write(w->wake_, &one, sizeof one) < 0) {
-        // already ready
-    }
+    raiseWakeCounter(w->wake_);
     if (w->pumping_) siglongjmp(w->pumpExit_, 1);
 }
 
@@ -138,7 +125,7 @@ bool DesktopWindow::pending() const {
 
 bool DesktopWindow::takeEvents(const std::function<void(const SDL_Event&)>& handle) {
     if (lost_) {
-        drain(wake_);
+        takeWakeCounter(wake_);
         return false;
     }
     epoll_event ev[3];
@@ -149,7 +136,7 @@ bool DesktopWindow::takeEvents(const std::function<void(const SDL_Event&)>& hand
             uint64_t expirations = 0;
             expired = ::read(timer_, &expirations, sizeof expirations) == sizeof expirations;
         } else {
-            if (ev[i].data.fd == wake_) drain(wake_);
+            if (ev[i].data.fd == wake_) takeWakeCounter(wake_);
             events = true;
         }
     }
@@ -190,10 +177,7 @@ void DesktopWindow::settle() {
     // Drawing waits for the server's answer, and whatever events came with
     // it are now in Xlib's queue, out of the descriptor's sight.
     if (XEventsQueued(xDisplay(xDisplay_), QueuedAlready) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-        const uint64_t one = 1;
-        if (::write(wake_, &one, sizeof one) < 0) {
-            // already ready: a full counter wakes the wait as well
-        }
+        raiseWakeCounter(wake_);
     }
 }
 

@@ -59,6 +59,4 @@ private:
     sigjmp_buf pumpExit_;
 };
 
-uint64_t monotonicMs();
-
 }  // namespace zemu::host::window

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/os/one_shot_timer.h"
 #include "host/text/cp437.h"
 
 namespace zemu::host::window {
@@ -23,7 +24,7 @@ void storePixel(uint8_t* p, int bytes, uint32_t v) {
 }  // namespace
 
 WindowDisplay::WindowDisplay(DesktopWindow& window, const BitmapFont& font)
-    : window_(window), frame_(font), startMs_(monotonicMs()) {}
+    : window_(window), frame_(font), startMs_(steadyMs()) {}
 
 void WindowDisplay::render(const pc::ScreenView& view) {
     frame_.show(view);
@@ -36,7 +37,7 @@ void WindowDisplay::resume() {
 }
 
 void WindowDisplay::bell() {
-    const uint64_t now = monotonicMs();
+    const uint64_t now = steadyMs();
     if (now - lastBellMs_ < kBellGapMs) return;
     lastBellMs_ = now;
     window_.bell();
@@ -103,7 +104,7 @@ int WindowDisplay::cellAt(int x, int y) const {
 }
 
 void WindowDisplay::refresh() {
-    const uint64_t elapsed = monotonicMs() - startMs_;
+    const uint64_t elapsed = steadyMs() - startMs_;
     frame_.setPhase(blinkPhaseAt(elapsed));
     const auto& spans = frame_.update();
     if (visible_) present(spans);

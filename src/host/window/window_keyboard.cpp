@@ -1,21 +1,22 @@
 #include "host/window/window_keyboard.h"
 
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include "host/os/wake_counter.h"
+
 namespace zemu::host::window {
 
 WindowKeyboard::WindowKeyboard(pc::Keyboard& also, int windowFd, std::function<void()> takeEvents, PastePace pace)
     : also_(also), takeEvents_(std::move(takeEvents)), queue_(pace) {
-    // One descriptor for the machine's waits: the window's events and the
-    // next key of a paced paste.
+    // One descriptor for the machine's waits: the window's events, the
+    // next key of a paced paste, and keys a break check brought in.
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
-    keysWaiting_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    keysWaiting_ = makeWakeCounter();
     if (epoll_ < 0 || keysWaiting_ < 0) {
         const std::string why = std::string("cannot watch the window's keys: ") + std::strerror(errno);
         if (epoll_ >= 0) ::close(epoll_);
@@ -35,17 +36,8 @@ WindowKeyboard::~WindowKeyboard() {
     ::close(keysWaiting_);
 }
 
-namespace {
-void takeCount(int fd) {
-    uint64_t n = 0;
-    if (::read(fd, &n, sizeof n) < 0) {
-        // nothing was counted
-    }
-}
-}  // namespace
-
 bool WindowKeyboard::readKey(pc::KeyCode& key) {
-    takeCount(keysWaiting_);
+    takeWakeCounter(keysWaiting_);
     takeEvents_();
     const uint64_t now = steadyMs();
     paceTimer_.clear();
@@ -57,15 +49,10 @@ bool WindowKeyboard::readKey(pc::KeyCode& key) {
 }
 
 bool WindowKeyboard::takeBreak() {
-    takeCount(keysWaiting_);
+    takeWakeCounter(keysWaiting_);
     const size_t held = queue_.typedCount() + queue_.pastedCount();
     takeEvents_();
-    if (queue_.typedCount() + queue_.pastedCount() > held) {
-        const uint64_t one = 1;
-        if (::write(keysWaiting_, &one, sizeof one) < 0) {
-            // already readable
-        }
-    }
+    if (queue_.typedCount() + queue_.pastedCount() > held) raiseWakeCounter(keysWaiting_);
     const bool b = break_ || also_.takeBreak();
     break_ = false;
     return b;
