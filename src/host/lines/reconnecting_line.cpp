@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/timerfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,18 +10,13 @@
 #include <stdexcept>
 
 #include "host/lines/read_pacing.h"
+#include "host/os/one_shot_timer.h"
 
 namespace zemu::host {
 
 namespace {
 // A connection that stayed up this long starts the back-off afresh.
-constexpr long long kSteadyMs = 30000;
-
-long long nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
+constexpr uint64_t kSteadyMs = 30000;
 
 std::string seconds(int s) { return std::to_string(s) + " s"; }
 
@@ -84,7 +78,7 @@ ReconnectingLine::ReconnectingLine(std::unique_ptr<pc::Line> first, std::unique_
                                    std::function<void(const std::string&)> notice,
                                    std::function<void(const std::string&)> status, int dialSeconds)
     : line_(std::move(first)), redial_(std::move(redial)), name_(std::move(name)), notice_(std::move(notice)),
-      status_(std::move(status)), dialSeconds_(dialSeconds), upSinceMs_(nowMs()) {
+      status_(std::move(status)), dialSeconds_(dialSeconds), upSinceMs_(steadyMs()) {
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (epoll_ < 0 || timer_ < 0) {
@@ -113,7 +107,7 @@ void ReconnectingLine::lose() {
     downModem_ = uint8_t(line_->modemStatus() & ~pc::ModemDcd);
     line_.reset();
     // A line that keeps going away at once is tried ever less often.
-    if (!lostBefore_ || nowMs() - upSinceMs_ >= kSteadyMs) delaySeconds_ = kFirstDelaySeconds;
+    if (!lostBefore_ || steadyMs() - upSinceMs_ >= kSteadyMs) delaySeconds_ = kFirstDelaySeconds;
     else delaySeconds_ = std::min(delaySeconds_ * 2, kLongestDelaySeconds);
     lostBefore_ = true;
     toldTyping_ = false;
@@ -155,7 +149,7 @@ void ReconnectingLine::handle(Redial::Step step) {
         armTimer(0);  // disarmed
         timerRunning_ = false;
         line_ = std::move(step.line);
-        upSinceMs_ = nowMs();
+        upSinceMs_ = steadyMs();
         // Everything the program set stays: the new line is given it.
         if (settings_) line_->configure(*settings_);
         if (modem_) line_->setModemControl(modem_->first, modem_->second);

@@ -98,7 +98,7 @@ private:
     bool timerRunning_ = false;
     bool lostBefore_ = false;
     bool toldTyping_ = false;
-    long long upSinceMs_ = 0;
+    uint64_t upSinceMs_ = 0;
     uint8_t downModem_ = 0;
     std::optional<pc::LineSettings> settings_;
     std::optional<std::pair<bool, bool>> modem_;  // DTR, RTS

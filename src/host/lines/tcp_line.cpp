@@ -6,22 +6,16 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
-namespace zemu::host {
+#include "host/os/one_shot_timer.h"
 
-namespace {
-long long nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-}  // namespace
+namespace zemu::host {
 
 std::vector<TcpAddress> resolveTcp(const std::string& host, const std::string& port) {
     addrinfo hints{};
@@ -107,14 +101,15 @@ int connectTcp(const std::string& host, const std::string& port, const BreakWatc
 
 int connectTcp(std::vector<TcpAddress> addresses, const std::string& name, const BreakWatch& watch, int timeoutMs) {
     TcpDialing dialing(std::move(addresses));
-    long long deadline = nowMs() + timeoutMs;
+    const uint64_t deadline = steadyMs() + uint64_t(std::max(timeoutMs, 0));
     int err = 0;
     while (dialing.fd() >= 0) {
-        long long left = deadline - nowMs();
-        if (left <= 0) {
+        const uint64_t now = steadyMs();
+        if (now >= deadline) {
             err = ETIMEDOUT;
             break;
         }
+        const uint64_t left = deadline - now;
         pollfd p[2] = {{dialing.fd(), POLLOUT, 0}, {watch.fd, POLLIN, 0}};
         int r = ::poll(p, watch.fd >= 0 ? 2 : 1, int(left));
         if (r < 0 && errno == EINTR) continue;

@@ -2,10 +2,11 @@
 
 #include <libtelnet.h>
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "host/os/one_shot_timer.h"
 
 namespace zemu::host {
 
@@ -32,13 +33,8 @@ constexpr telnet_telopt_t kComPortOptions[] = {
 // How long a BREAK holds the remote line at space, as tcsendbreak does.
 constexpr int kBreakMs = 250;
 // How long data waits for a remote port's server to take the option.
-constexpr long long kSettleMs = 2000;
+constexpr uint64_t kSettleMs = 2000;
 
-long long nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
 constexpr uint8_t kNaws[4] = {0, 80, 0, 24};
 // Encoded bytes held for the socket before transmit says "busy" and the
 // server is no longer read. One read's answers can add a few times the
@@ -60,7 +56,7 @@ TelnetLine::TelnetLine(int socket, const std::string& peer, std::function<void(c
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_TTYPE);
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_NAWS);
     if (comPort_) telnet_negotiate(telnet_, TELNET_WILL, comport::kOption);
-    settleDeadlineMs_ = nowMs() + kSettleMs;
+    settleDeadlineMs_ = steadyMs() + kSettleMs;
     pushOutput();
 }
 
@@ -181,7 +177,7 @@ void TelnetLine::encode(const uint8_t* buf, size_t n) {
 
 bool TelnetLine::comPortSettling() {
     if (!comPort_ || comPortSettled_) return false;
-    if (nowMs() < settleDeadlineMs_) return true;
+    if (steadyMs() < settleDeadlineMs_) return true;
     settleComPort();
     return false;
 }

@@ -77,7 +77,7 @@ private:
     bool comPort_ = false;
     bool comPortOn_ = false;
     bool comPortSettled_ = false;  // the server has answered (or was given time to)
-    long long settleDeadlineMs_ = 0;
+    uint64_t settleDeadlineMs_ = 0;
     std::vector<uint8_t> held_;    // sent before it had
     std::optional<pc::LineSettings> wanted_, sent_;
     std::optional<std::pair<bool, bool>> wantedModem_;  // DTR, RTS
